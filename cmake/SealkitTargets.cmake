@@ -1,0 +1,33 @@
+# Helpers shared by every target folder.
+
+# Warnings for our own code only; third-party headers come in as SYSTEM.
+function(sealkit_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+endfunction()
+
+# A shared library whose only visible symbols are those a linker version
+# script lists; everything else (our C++ internals, inlined third-party code)
+# stays local so that hosts cannot bind to it by accident.
+function(sealkit_shared_library target version_script)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINK_DEPENDS ${version_script})
+  target_link_options(${target} PRIVATE
+    "LINKER:--version-script=${version_script}"
+    "LINKER:--no-undefined")
+endfunction()
+
+# One GoogleTest executable registered with CTest, case by case.
+function(sealkit_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  sealkit_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+include(GoogleTest)

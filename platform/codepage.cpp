@@ -1,0 +1,145 @@
+#include "platform/codepage.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform {
+namespace {
+
+constexpr char kUtf8[] = "UTF-8";
+// Every conversion goes through UTF-32, as Windows goes through UTF-16, so that
+// an unrepresentable character can be replaced one character at a time.
+constexpr char kWide[] = "UTF-32LE";
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsAsciiCodeSet(const std::string& name) {
+  return name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII" ||
+         name == "646";
+}
+
+bool IconvKnows(const std::string& name) {
+  iconv_t cd = iconv_open(kWide, name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
+// The code set named by a locale string such as "zh_CN.GBK@modifier", used
+// when that locale is not installed and newlocale() cannot load it.
+std::string CodeSetFromLocaleName() {
+  const char* name = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) {
+      name = v;
+      break;
+    }
+  }
+  if (!name) return {};
+  const char* dot = std::strchr(name, '.');
+  if (!dot) return {};
+  std::string set(dot + 1);
+  set = set.substr(0, set.find('@'));
+  return set;
+}
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+void AppendWide(std::u32string* out, const char* buf, size_t bytes) {
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    const auto* p = reinterpret_cast<const unsigned char*>(buf + i);
+    out->push_back(static_cast<char32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24));
+  }
+}
+
+std::u32string ToWide(std::string_view text, const std::string& from) {
+  std::u32string wide;
+  Converter cv(kWide, from.c_str());
+  if (!cv.ok()) {
+    for (unsigned char c : text) wide.push_back(c < 0x80 ? c : kReplacement);
+    return wide;
+  }
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char chunk[256];
+  while (in_left > 0) {
+    char* out = chunk;
+    size_t out_left = sizeof chunk;
+    size_t r = iconv(cv.get(), &in, &in_left, &out, &out_left);
+    AppendWide(&wide, chunk, sizeof chunk - out_left);
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      // EILSEQ or a truncated sequence: replace one byte and resynchronise.
+      wide.push_back(kReplacement);
+      ++in;
+      --in_left;
+      iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return wide;
+}
+
+std::string FromWide(const std::u32string& wide, const std::string& to, char fallback) {
+  std::string result;
+  Converter cv(to.c_str(), kWide);
+  char out_buf[16];
+  for (char32_t c : wide) {
+    unsigned char in_buf[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                               static_cast<unsigned char>(c >> 16),
+                               static_cast<unsigned char>(c >> 24)};
+    char* in = reinterpret_cast<char*>(in_buf);
+    size_t in_left = sizeof in_buf;
+    char* out = out_buf;
+    size_t out_left = sizeof out_buf;
+    if (cv.ok() && iconv(cv.get(), &in, &in_left, &out, &out_left) != static_cast<size_t>(-1)) {
+      result.append(out_buf, sizeof out_buf - out_left);
+    } else {
+      if (cv.ok()) iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
+      result.push_back(fallback);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string NarrowCodeSet() {
+  std::string set;
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (loc != static_cast<locale_t>(0)) {
+    set = nl_langinfo_l(CODESET, loc);
+    freelocale(loc);
+  } else {
+    set = CodeSetFromLocaleName();
+  }
+  if (IsAsciiCodeSet(set) || !IconvKnows(set)) return kUtf8;
+  return set;
+}
+
+std::string NarrowToUtf8(std::string_view text) {
+  return FromWide(ToWide(text, NarrowCodeSet()), kUtf8, '?');
+}
+
+std::string Utf8ToNarrow(std::string_view text) {
+  return FromWide(ToWide(text, kUtf8), NarrowCodeSet(), '?');
+}
+
+}  // namespace platform

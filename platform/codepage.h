@@ -1,0 +1,30 @@
+// Conversion between the user's narrow code set and UTF-8.
+//
+// Windows has a "system ANSI code page"; on POSIX systems its counterpart is
+// the code set of the user's locale as the environment names it (LC_ALL,
+// LC_CTYPE, LANG). A plain-ASCII locale (C or POSIX) is taken as UTF-8, since
+// ASCII could not hold most names and every current Linux desktop is UTF-8.
+#ifndef SEALKIT_PLATFORM_CODEPAGE_H
+#define SEALKIT_PLATFORM_CODEPAGE_H
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The iconv name of the user's narrow code set, e.g. "UTF-8" or "GB18030".
+// Read from the environment on every call, without touching the process's
+// global locale, so hosts that switch locales at run time see the change.
+std::string NarrowCodeSet();
+
+// Converts `text` from the user's code set to UTF-8. Bytes that are not valid
+// in the source become U+FFFD, as MultiByteToWideChar does.
+std::string NarrowToUtf8(std::string_view text);
+
+// Converts UTF-8 `text` to the user's code set. A character the code set
+// cannot represent, and an invalid UTF-8 sequence, become '?'.
+std::string Utf8ToNarrow(std::string_view text);
+
+}  // namespace platform
+
+#endif

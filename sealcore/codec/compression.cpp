@@ -1,0 +1,25 @@
+#include "sealcore/codec/compression.h"
+
+#include <zlib.h>
+
+namespace sealcore {
+
+int ZlibCompress(uint8_t* dest, uint32_t* destLength, const uint8_t* source,
+                 uint32_t sourceLength) {
+  if (destLength == nullptr) return Z_STREAM_ERROR;
+  uLongf size = *destLength;
+  const int rc = compress2(dest, &size, source, sourceLength, kSampleCompressionLevel);
+  if (rc == Z_OK) *destLength = static_cast<uint32_t>(size);
+  return rc;
+}
+
+int ZlibUncompress(uint8_t* dest, uint32_t* destLength, const uint8_t* source,
+                   uint32_t sourceLength) {
+  if (destLength == nullptr) return Z_STREAM_ERROR;
+  uLongf size = *destLength;
+  const int rc = uncompress(dest, &size, source, sourceLength);
+  if (rc == Z_OK) *destLength = static_cast<uint32_t>(size);
+  return rc;
+}
+
+}  // namespace sealcore

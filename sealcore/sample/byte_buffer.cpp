@@ -1,0 +1,121 @@
+#include "sealcore/sample/byte_buffer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/secure_zero.h"
+#include "sealcore/cipher/buffer_cipher.h"
+#include "sealcore/codec/codepage.h"
+#include "sealcore/codec/sample_base64.h"
+
+namespace sealcore {
+namespace {
+
+// Input of an Assign* is often the buffer's own content, which Reserve may
+// free; such input is copied first.
+class StableInput {
+ public:
+  StableInput(const uint8_t* bytes, size_t n, const ByteBuffer& buffer) : bytes_(bytes) {
+    const uint8_t* own = buffer.data();
+    if (own && bytes >= own && bytes < own + buffer.capacity()) {
+      copy_.assign(bytes, bytes + n);
+      bytes_ = copy_.data();
+    }
+  }
+  const uint8_t* get() const { return bytes_; }
+
+ private:
+  const uint8_t* bytes_;
+  std::vector<uint8_t> copy_;
+};
+
+}  // namespace
+
+void ByteBuffer::Reserve(size_t size) {
+  if (size <= capacity_) return;
+  data_.reset(new uint8_t[size]);
+  capacity_ = static_cast<uint32_t>(size);
+}
+
+int ByteBuffer::AssignCompressed(const uint8_t* bytes, size_t n) {
+  StableInput in(bytes, n, *this);
+  // Room for compress2's worst case, so that one call always suffices.
+  Reserve(static_cast<size_t>(static_cast<double>(n) * 1.1 + 12));
+  uLongf size = capacity_;
+  const int rc = compress2(data_.get(), &size, in.get(), n, Z_BEST_COMPRESSION);
+  length_ = rc == Z_OK ? static_cast<int32_t>(size) : 0;
+  return rc;
+}
+
+int ByteBuffer::AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit) {
+  StableInput in(bytes, n, *this);
+  length_ = 0;
+  size_t offered = std::min(std::max<size_t>(2 * n, 1), limit);
+  for (;;) {
+    Reserve(offered);
+    uLongf size = offered;
+    const int rc = uncompress(data_.get(), &size, in.get(), n);
+    if (rc == Z_OK) {
+      length_ = static_cast<int32_t>(size);
+      return rc;
+    }
+    if (rc != Z_BUF_ERROR || offered >= limit) return rc;
+    // Grow by a fifth, but always by at least one byte, so the loop ends.
+    const size_t grown = static_cast<size_t>(static_cast<double>(offered) * 1.2);
+    offered = std::min(std::max(grown, offered + 1), limit);
+  }
+}
+
+bool ByteBuffer::AssignEnciphered(const uint8_t* bytes, size_t n) {
+  StableInput in(bytes, n, *this);
+  Reserve(n);
+  const bool ok = CipherBuffer(CipherDirection::kEncipher, in.get(), data_.get(), n, kSampleKey);
+  length_ = ok ? static_cast<int32_t>(n) : 0;
+  return ok;
+}
+
+bool ByteBuffer::AssignDeciphered(const uint8_t* bytes, size_t n) {
+  StableInput in(bytes, n, *this);
+  Reserve(n);
+  const bool ok = CipherBuffer(CipherDirection::kDecipher, in.get(), data_.get(), n, kSampleKey);
+  length_ = ok ? static_cast<int32_t>(n) : 0;
+  return ok;
+}
+
+const char* ByteBuffer::AssignBase64(const uint8_t* bytes, size_t n) {
+  StableInput in(bytes, n, *this);
+  const size_t chars = Base64EncodedLength(n);
+  Reserve(chars + 1);
+  Base64Encode(in.get(), n, reinterpret_cast<char*>(data_.get()));
+  data_[chars] = 0;
+  return text();
+}
+
+int32_t ByteBuffer::AssignBase64Decoded(const char* text_in) {
+  const size_t chars = std::strlen(text_in);
+  StableInput in(reinterpret_cast<const uint8_t*>(text_in), chars, *this);
+  Reserve(std::max<size_t>(Base64DecodedBound(chars), 1));
+  length_ = static_cast<int32_t>(
+      Base64Decode(reinterpret_cast<const char*>(in.get()), chars, data_.get()));
+  return length_;
+}
+
+const char* ByteBuffer::AssignUtf8(const char* narrow) {
+  const size_t size = AnsiToUtf8(narrow, nullptr, 0);
+  if (size == 0) {
+    Reserve(1);
+    data_[0] = 0;
+    return text();
+  }
+  std::vector<char> copy(narrow, narrow + std::strlen(narrow) + 1);
+  Reserve(size);
+  AnsiToUtf8(copy.data(), reinterpret_cast<char*>(data_.get()), size);
+  return text();
+}
+
+void ByteBuffer::Wipe() { platform::SecureZero(data_.get(), capacity_); }
+
+}  // namespace sealcore

@@ -1,0 +1,138 @@
+#include "sealcore/sample/sign_document.h"
+
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "sealcore/codec/codepage.h"
+#include "sealcore/sample/byte_buffer.h"
+
+namespace sealcore {
+namespace {
+
+constexpr char kRoot[] = "SignInfo";
+constexpr char kUserName[] = "UserName";
+constexpr char kPin[] = "PIN";
+constexpr char kImage[] = "Image";
+constexpr char kCert[] = "Cert";
+
+// A record text field, read no further than its last byte even when the
+// caller left it unterminated.
+std::string FieldText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size - 1));
+}
+
+TiXmlElement* AddChild(TiXmlElement* parent, const char* name) {
+  auto* child = new TiXmlElement(name);
+  parent->LinkEndChild(child);
+  return child;
+}
+
+void AddText(TiXmlElement* element, const char* text) { element->LinkEndChild(new TiXmlText(text)); }
+
+// "%d" scanning: leading white space, an optional sign, then digits up to the
+// first non-digit. Without a digit the field keeps its value. Values beyond
+// 32 bits wrap, as the 32-bit readers of the format do.
+void ScanDecimal(const char* text, int32_t* field) {
+  if (text == nullptr) return;
+  const char* p = text;
+  // The C locale's white space, whatever locale the host has set.
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return;
+  uint32_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + uint32_t(*p - '0');
+  *field = static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+// The decoded bytes of a base64 text into |dest|; false when they exceed
+// |capacity|.
+bool TakeBase64(ByteBuffer* buffer, const char* text, uint8_t* dest, size_t capacity,
+                int32_t* length) {
+  const int32_t n = buffer->AssignBase64Decoded(text);
+  if (static_cast<size_t>(n) > capacity) return false;
+  if (n > 0) std::memcpy(dest, buffer->data(), static_cast<size_t>(n));
+  *length = n;
+  return true;
+}
+
+}  // namespace
+
+std::string PrintSignDocument(const SignInfoRecord& record) {
+  ByteBuffer buffer;
+  TiXmlDocument doc;
+  auto* root = new TiXmlElement(kRoot);
+  doc.LinkEndChild(root);
+
+  const std::string name = FieldText(record.UserName, sizeof record.UserName);
+  AddText(AddChild(root, kUserName), buffer.AssignUtf8(name.c_str()));
+
+  const std::string pin = FieldText(record.PIN, sizeof record.PIN);
+  AddText(AddChild(root, kPin), pin.c_str());
+
+  TiXmlElement* image = AddChild(root, kImage);
+  image->SetAttribute("type", "gif");
+  image->SetAttribute("width", record.ImageWidth);
+  image->SetAttribute("height", record.ImageHeight);
+  if (record.ImageLength > 0) {
+    AddText(image, buffer.AssignBase64(record.Image, static_cast<size_t>(record.ImageLength)));
+  }
+
+  TiXmlElement* cert = AddChild(root, kCert);
+  cert->SetAttribute("certType", record.CertType);
+  if (record.CertLength > 0) {
+    AddText(cert, buffer.AssignBase64(record.Cert, static_cast<size_t>(record.CertLength)));
+  }
+
+  TiXmlPrinter printer;
+  printer.SetIndent("    ");
+  printer.SetLineBreak("\n");
+  doc.Accept(&printer);
+  return printer.Str();
+}
+
+bool ReadSignDocument(const char* text, size_t length, SignInfoRecord* work) {
+  // The parser wants a terminated string; bytes after an embedded zero are
+  // not part of any document a writer produces.
+  const std::string copy(text, length);
+  TiXmlDocument doc;
+  // No encoding is assumed: bytes are taken as they stand, and a character
+  // reference yields the byte of its value. A parse error is not fatal: what
+  // was read before it is used.
+  doc.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  const TiXmlElement* root = doc.RootElement();
+  if (root == nullptr) return false;
+
+  ByteBuffer buffer;
+  if (const TiXmlElement* e = root->FirstChildElement(kUserName)) {
+    if (const char* t = e->GetText()) Utf8ToAnsi(t, work->UserName);
+  }
+  if (const TiXmlElement* e = root->FirstChildElement(kPin)) {
+    if (const char* t = e->GetText()) {
+      const size_t n = std::strlen(t);
+      if (n >= sizeof work->PIN) return false;
+      std::memcpy(work->PIN, t, n + 1);
+    }
+  }
+  if (const TiXmlElement* e = root->FirstChildElement(kImage)) {
+    if (const char* t = e->GetText()) {
+      if (!TakeBase64(&buffer, t, work->Image, sizeof work->Image, &work->ImageLength)) {
+        return false;
+      }
+    }
+    ScanDecimal(e->Attribute("width"), &work->ImageWidth);
+    ScanDecimal(e->Attribute("height"), &work->ImageHeight);
+  }
+  if (const TiXmlElement* e = root->FirstChildElement(kCert)) {
+    ScanDecimal(e->Attribute("certType"), &work->CertType);
+    if (const char* t = e->GetText()) {
+      if (!TakeBase64(&buffer, t, work->Cert, sizeof work->Cert, &work->CertLength)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace sealcore
