@@ -22,7 +22,9 @@ std::string NarrowCodeSet();
 std::string NarrowToUtf8(std::string_view text);
 
 // Converts UTF-8 `text` to the user's code set. A character the code set
-// cannot represent, and an invalid UTF-8 sequence, become '?'.
+// cannot represent becomes '?'; an invalid UTF-8 sequence is read as U+FFFD
+// first, as MultiByteToWideChar does, and so becomes '?' too unless the
+// code set is UTF-8 itself.
 std::string Utf8ToNarrow(std::string_view text);
 
 }  // namespace platform

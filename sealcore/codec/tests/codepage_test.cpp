@@ -1,1 +1,57 @@
+// The record's narrow text and the document's UTF-8: size rules.
+#include "sealcore/codec/codepage.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "scoped_locale.h"
+
+namespace {
+
+using sealcore::AnsiToUtf8;
+using sealcore::Utf8ToAnsi;
+
+TEST(AnsiToUtf8, SizeRules) {
+  ScopedLocale scoped("zh_CN.GB18030");
+  const char narrow[] = "\xd5\xc5\xc8\xfd";  // 张三: 4 bytes narrow, 6 in UTF-8
+  EXPECT_EQ(AnsiToUtf8(narrow, nullptr, 0), 7u);
+  EXPECT_EQ(AnsiToUtf8(nullptr, nullptr, 0), 0u);
+  EXPECT_EQ(AnsiToUtf8("", nullptr, 0), 0u);
+
+  char out[8];
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(AnsiToUtf8(narrow, out, 6), 0u);
+  EXPECT_EQ(out[0], '#');
+  EXPECT_EQ(AnsiToUtf8(narrow, out, 7), 7u);
+  EXPECT_STREQ(out, "\xe5\xbc\xa0\xe4\xb8\x89");
+}
+
+TEST(Utf8ToAnsi, WritesOnlyWhatAFieldHolds) {
+  ScopedLocale scoped("C.UTF-8");
+  char out[32];
+  std::memset(out, '#', sizeof out);
+  const std::string nineteen(19, 'n');
+  EXPECT_EQ(Utf8ToAnsi(nineteen.c_str(), out), 20u);
+  EXPECT_EQ(std::string(out), nineteen);
+
+  std::memset(out, '#', sizeof out);
+  const std::string twenty(20, 't');
+  EXPECT_EQ(Utf8ToAnsi(twenty.c_str(), out), 21u);
+  EXPECT_EQ(out[0], '#');
+  EXPECT_EQ(Utf8ToAnsi(nullptr, out), 0u);
+}
+
+// Seven CJK characters: 21 bytes of UTF-8 but 14 bytes of GB18030, so the
+// narrow size decides, not the UTF-8 size.
+TEST(Utf8ToAnsi, LimitAppliesToTheNarrowForm) {
+  ScopedLocale scoped("zh_CN.GB18030");
+  std::string name;
+  for (int i = 0; i < 7; ++i) name += "\xe5\xbc\xa0";
+  char out[32] = {};
+  EXPECT_EQ(Utf8ToAnsi(name.c_str(), out), 15u);
+  EXPECT_EQ(std::strlen(out), 14u);
+}
+
+}  // namespace

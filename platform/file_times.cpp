@@ -1,0 +1,58 @@
+#include "platform/file_times.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+
+constexpr int kDosEpochYear = 1980;
+constexpr int kDosLastYear = kDosEpochYear + 127;  // 7 bits of years
+
+}  // namespace
+
+uint32_t LocalDosDateTime(time_t t) {
+  struct tm local {};
+  if (!localtime_r(&t, &local)) return 0;
+  const int year = local.tm_year + 1900;
+  if (year < kDosEpochYear || year > kDosLastYear) return 0;
+  const uint32_t date = static_cast<uint32_t>((year - kDosEpochYear) << 9 |
+                                              (local.tm_mon + 1) << 5 | local.tm_mday);
+  // tm_sec may be 60 on a leap second; the 5-bit field holds up to 29.
+  const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
+  const uint32_t time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | sec / 2);
+  return date << 16 | time;
+}
+
+uint32_t FileDosDateTime(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) != 0) return 0;
+  return LocalDosDateTime(st.st_mtime);
+}
+
+bool DosDateTimeToTime(uint32_t dos, time_t* out) {
+  const uint32_t date = dos >> 16;
+  const uint32_t time = dos & 0xFFFF;
+  struct tm local {};
+  local.tm_year = static_cast<int>(date >> 9) + kDosEpochYear - 1900;
+  local.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>(date & 0x1F);
+  local.tm_hour = static_cast<int>(time >> 11);
+  local.tm_min = static_cast<int>((time >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(time & 0x1F) * 2;
+  local.tm_isdst = -1;  // let the zone's rules decide, as Windows does
+  const time_t t = mktime(&local);
+  // (time_t)-1 is also 23:59:59 on 31 December 1969, which no DOS date names.
+  if (t == static_cast<time_t>(-1)) return false;
+  *out = t;
+  return true;
+}
+
+bool SetModificationTime(int fd, time_t t) {
+  struct timespec times[2] {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = t;
+  return futimens(fd, times) == 0;
+}
+
+}  // namespace platform
