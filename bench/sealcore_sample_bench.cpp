@@ -1,0 +1,179 @@
+// The buffer cipher and the sample codec next to their peers: OpenSSL's
+// SM4-ECB and plain zlib. Pairs are named "<work>/sealcore" and
+// "<work>/<peer>" so that scripts/bench can print their ratios.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <tinyxml.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sealcore.h"
+#include "sealcore/cipher/buffer_cipher.h"
+#include "sealcore/codec/sample_base64.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Random(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(rng());
+  return b;
+}
+
+constexpr size_t kMiB = 1 << 20;
+constexpr char kKey[] = "0123456789abcdef";
+
+void Sm4Sealcore(benchmark::State& state) {
+  const Bytes in = Random(kMiB, 1);
+  Bytes out(kMiB);
+  for (auto _ : state) {
+    QENCodeBuffer(in.data(), out.data(), in.size(), kKey);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMiB));
+}
+BENCHMARK(Sm4Sealcore)->Name("sm4_ecb_1MiB/sealcore");
+
+void Sm4OpenSsl(benchmark::State& state) {
+  const Bytes in = Random(kMiB, 1);
+  Bytes out(kMiB);
+  for (auto _ : state) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    EVP_EncryptInit_ex(ctx, EVP_sm4_ecb(), nullptr, reinterpret_cast<const uint8_t*>(kKey), nullptr);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_EncryptUpdate(ctx, out.data(), &len, in.data(), int(in.size()));
+    EVP_CIPHER_CTX_free(ctx);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMiB));
+}
+BENCHMARK(Sm4OpenSsl)->Name("sm4_ecb_1MiB/openssl");
+
+std::unique_ptr<SignInfoRecord> FullRecord() {
+  auto r = std::make_unique<SignInfoRecord>();
+  std::memset(r.get(), 0, sizeof *r);
+  std::strcpy(r->UserName, "Li Lei");
+  std::strcpy(r->PIN, "12345678");
+  const Bytes image = Random(SEALCORE_IMAGE_SIZE, 2), cert = Random(SEALCORE_CERT_SIZE, 3);
+  std::memcpy(r->Image, image.data(), image.size());
+  std::memcpy(r->Cert, cert.data(), cert.size());
+  r->ImageLength = SEALCORE_IMAGE_SIZE;
+  r->CertLength = SEALCORE_CERT_SIZE;
+  r->ImageWidth = 200;
+  r->ImageHeight = 200;
+  r->CertType = 1;
+  return r;
+}
+
+Bytes FullSample() {
+  Bytes out(65536);
+  int length = int(out.size());
+  QENCreateSIGN(FullRecord().get(), out.data(), &length);
+  out.resize(size_t(length));
+  return out;
+}
+
+std::string FullDocument() {
+  Bytes z = FullSample();
+  sealcore::CipherBuffer(sealcore::CipherDirection::kDecipher, z.data(), z.data(), z.size(),
+                         sealcore::kSampleKey);
+  std::string doc(65536, '\0');
+  uLongf size = doc.size();
+  uncompress(reinterpret_cast<Bytef*>(&doc[0]), &size, z.data(), z.size());
+  doc.resize(size);
+  return doc;
+}
+
+void CreateSealcore(benchmark::State& state) {
+  auto record = FullRecord();
+  Bytes out(65536);
+  for (auto _ : state) {
+    int length = int(out.size());
+    QENCreateSIGN(record.get(), out.data(), &length);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(CreateSealcore)->Name("create_full_sample/sealcore");
+
+void CreateZlib(benchmark::State& state) {
+  const std::string doc = FullDocument();
+  Bytes out(compressBound(doc.size()));
+  for (auto _ : state) {
+    uLongf size = out.size();
+    compress2(out.data(), &size, reinterpret_cast<const Bytef*>(doc.data()), doc.size(), 9);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(CreateZlib)->Name("create_full_sample/zlib_compress2");
+
+void ExtractSealcore(benchmark::State& state) {
+  const Bytes sample = FullSample();
+  auto info = std::make_unique<SignInfoRecord>();
+  for (auto _ : state) {
+    QENExtractSignInfo(sample.data(), int(sample.size()), info.get());
+    benchmark::DoNotOptimize(info.get());
+  }
+}
+BENCHMARK(ExtractSealcore)->Name("extract_full_sample");
+
+// The stages of an extraction, one at a time.
+void StageDecipher(benchmark::State& state) {
+  const Bytes sample = FullSample();
+  Bytes out(sample.size());
+  for (auto _ : state) {
+    sealcore::CipherBuffer(sealcore::CipherDirection::kDecipher, sample.data(), out.data(),
+                           sample.size(), sealcore::kSampleKey);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(StageDecipher)->Name("extract_stage/1_decipher");
+
+void StageInflate(benchmark::State& state) {
+  Bytes z = FullSample();
+  sealcore::CipherBuffer(sealcore::CipherDirection::kDecipher, z.data(), z.data(), z.size(),
+                         sealcore::kSampleKey);
+  Bytes out(2 * z.size());
+  for (auto _ : state) {
+    uLongf size = out.size();
+    uncompress(out.data(), &size, z.data(), z.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(StageInflate)->Name("extract_stage/2_inflate");
+
+void StageParse(benchmark::State& state) {
+  const std::string doc = FullDocument();
+  for (auto _ : state) {
+    TiXmlDocument xml;
+    xml.Parse(doc.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    benchmark::DoNotOptimize(xml.RootElement());
+  }
+}
+BENCHMARK(StageParse)->Name("extract_stage/3_parse");
+
+void StageBase64(benchmark::State& state) {
+  const Bytes image = Random(SEALCORE_IMAGE_SIZE, 2), cert = Random(SEALCORE_CERT_SIZE, 3);
+  std::string a(sealcore::Base64EncodedLength(image.size()), '\0');
+  std::string b(sealcore::Base64EncodedLength(cert.size()), '\0');
+  sealcore::Base64Encode(image.data(), image.size(), &a[0]);
+  sealcore::Base64Encode(cert.data(), cert.size(), &b[0]);
+  Bytes out(image.size());
+  for (auto _ : state) {
+    sealcore::Base64Decode(a.data(), a.size(), out.data());
+    sealcore::Base64Decode(b.data(), b.size(), out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(StageBase64)->Name("extract_stage/4_base64");
+
+}  // namespace
+
+BENCHMARK_MAIN();
