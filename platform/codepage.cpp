@@ -119,9 +119,24 @@ std::string FromWide(const std::u32string& wide, const std::string& to, char fal
   return result;
 }
 
-}  // namespace
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
 
-std::string NarrowCodeSet() {
+std::string LocaleEnvironment() {
+  std::string key;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    key += v ? v : "";
+    key += '\n';
+  }
+  return key;
+}
+
+std::string LookUpCodeSet() {
   std::string set;
   locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (loc != static_cast<locale_t>(0)) {
@@ -134,11 +149,29 @@ std::string NarrowCodeSet() {
   return set;
 }
 
+}  // namespace
+
+std::string NarrowCodeSet() {
+  // Loading a locale costs far more than a conversion; remember the answer
+  // for as long as the environment names the same locale.
+  thread_local std::string cachedKey, cachedSet;
+  std::string key = LocaleEnvironment();
+  if (key != cachedKey || cachedSet.empty()) {
+    cachedSet = LookUpCodeSet();
+    cachedKey = std::move(key);
+  }
+  return cachedSet;
+}
+
+// Every code set a locale can name is ASCII-compatible, so ASCII text needs
+// no conversion at all.
 std::string NarrowToUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
   return FromWide(ToWide(text, NarrowCodeSet()), kUtf8, '?');
 }
 
 std::string Utf8ToNarrow(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
   return FromWide(ToWide(text, kUtf8), NarrowCodeSet(), '?');
 }
 

@@ -102,40 +102,36 @@ inline void CryptBlock(const uint32_t* rk, uint8_t* block) {
   Store32Le(block + 12, x0);
 }
 
-// Two independent blocks per pass let the CPU overlap their table lookups,
-// which the serial round chain of one block cannot.
-template <int kStep>
-inline void CryptTwoBlocks(const uint32_t* rk, uint8_t* a, uint8_t* b) {
-  uint32_t a0 = Load32Le(a), a1 = Load32Le(a + 4), a2 = Load32Le(a + 8), a3 = Load32Le(a + 12);
-  uint32_t b0 = Load32Le(b), b1 = Load32Le(b + 4), b2 = Load32Le(b + 8), b3 = Load32Le(b + 12);
-  for (int i = 0; i < kSm4Rounds; i += 4) {
-    const uint32_t k0 = rk[kStep * i], k1 = rk[kStep * (i + 1)];
-    const uint32_t k2 = rk[kStep * (i + 2)], k3 = rk[kStep * (i + 3)];
-    a0 ^= T(a1 ^ a2 ^ a3 ^ k0);
-    b0 ^= T(b1 ^ b2 ^ b3 ^ k0);
-    a1 ^= T(a2 ^ a3 ^ a0 ^ k1);
-    b1 ^= T(b2 ^ b3 ^ b0 ^ k1);
-    a2 ^= T(a3 ^ a0 ^ a1 ^ k2);
-    b2 ^= T(b3 ^ b0 ^ b1 ^ k2);
-    a3 ^= T(a0 ^ a1 ^ a2 ^ k3);
-    b3 ^= T(b0 ^ b1 ^ b2 ^ k3);
+// Several independent blocks per pass let the CPU overlap their table
+// lookups, which the serial round chain of a single block cannot.
+template <int kStep, int kWays>
+inline void CryptBlocksInterleaved(const uint32_t* rk, uint8_t* buf) {
+  uint32_t x[kWays][4];
+  for (int w = 0; w < kWays; ++w) {
+    for (int i = 0; i < 4; ++i) x[w][i] = Load32Le(buf + 16 * w + 4 * i);
   }
-  Store32Le(a, a3);
-  Store32Le(a + 4, a2);
-  Store32Le(a + 8, a1);
-  Store32Le(a + 12, a0);
-  Store32Le(b, b3);
-  Store32Le(b + 4, b2);
-  Store32Le(b + 8, b1);
-  Store32Le(b + 12, b0);
+  for (int r = 0; r < kSm4Rounds; r += 4) {
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t k = rk[kStep * (r + i)];
+      for (int w = 0; w < kWays; ++w) {
+        x[w][i] ^= T(x[w][(i + 1) & 3] ^ x[w][(i + 2) & 3] ^ x[w][(i + 3) & 3] ^ k);
+      }
+    }
+  }
+  for (int w = 0; w < kWays; ++w) {
+    for (int i = 0; i < 4; ++i) Store32Le(buf + 16 * w + 4 * i, x[w][3 - i]);
+  }
 }
 
 template <int kStep>
 void CryptBlocks(const uint32_t* rk, uint8_t* buf, size_t blocks) {
-  for (; blocks >= 2; blocks -= 2, buf += 2 * kSm4BlockSize) {
-    CryptTwoBlocks<kStep>(rk, buf, buf + kSm4BlockSize);
+  // Four ways: two gain little over one, and beyond four the sixteen state
+  // words no longer fit the registers.
+  constexpr int kWays = 4;
+  for (; blocks >= kWays; blocks -= kWays, buf += kWays * kSm4BlockSize) {
+    CryptBlocksInterleaved<kStep, kWays>(rk, buf);
   }
-  if (blocks) CryptBlock<kStep>(rk, buf);
+  for (; blocks > 0; --blocks, buf += kSm4BlockSize) CryptBlock<kStep>(rk, buf);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sealcore/codec/codepage.h"
+#include "sealcore/codec/sample_base64.h"
 #include "sealcore/sample/byte_buffer.h"
 
 namespace sealcore {
@@ -59,6 +60,19 @@ bool TakeBase64(ByteBuffer* buffer, const char* text, uint8_t* dest, size_t capa
   return true;
 }
 
+// Copies |printed| from |*from| up to |endTag| into |out|, then the base64
+// text of |n| bytes; |*from| moves to the end tag.
+void InsertBase64Before(const std::string& printed, const char* endTag, const uint8_t* bytes,
+                        size_t n, size_t* from, std::string* out) {
+  if (n == 0) return;
+  const size_t at = printed.find(endTag, *from);
+  out->append(printed, *from, at - *from);
+  const size_t start = out->size();
+  out->resize(start + Base64EncodedLength(n));
+  Base64Encode(bytes, n, &(*out)[start]);
+  *from = at;
+}
+
 }  // namespace
 
 std::string PrintSignDocument(const SignInfoRecord& record) {
@@ -77,21 +91,31 @@ std::string PrintSignDocument(const SignInfoRecord& record) {
   image->SetAttribute("type", "gif");
   image->SetAttribute("width", record.ImageWidth);
   image->SetAttribute("height", record.ImageHeight);
-  if (record.ImageLength > 0) {
-    AddText(image, buffer.AssignBase64(record.Image, static_cast<size_t>(record.ImageLength)));
-  }
+  const size_t imageLength = record.ImageLength > 0 ? static_cast<size_t>(record.ImageLength) : 0;
+  if (imageLength > 0) AddText(image, "");
 
   TiXmlElement* cert = AddChild(root, kCert);
   cert->SetAttribute("certType", record.CertType);
-  if (record.CertLength > 0) {
-    AddText(cert, buffer.AssignBase64(record.Cert, static_cast<size_t>(record.CertLength)));
-  }
+  const size_t certLength = record.CertLength > 0 ? static_cast<size_t>(record.CertLength) : 0;
+  if (certLength > 0) AddText(cert, "");
 
   TiXmlPrinter printer;
   printer.SetIndent("    ");
   printer.SetLineBreak("\n");
   doc.Accept(&printer);
-  return printer.Str();
+  const std::string& printed = printer.Str();
+
+  // The printer escapes text byte by byte, which for the base64 items costs
+  // more than all the rest of the document. Base64 text never needs escaping,
+  // so it goes straight into the printed empty elements instead: the bytes
+  // are the same. Text escapes '<', so each end tag below is the first.
+  std::string out;
+  out.reserve(printed.size() + Base64EncodedLength(imageLength) + Base64EncodedLength(certLength));
+  size_t from = 0;
+  InsertBase64Before(printed, "</Image>", record.Image, imageLength, &from, &out);
+  InsertBase64Before(printed, "</Cert>", record.Cert, certLength, &from, &out);
+  out.append(printed, from, std::string::npos);
+  return out;
 }
 
 bool ReadSignDocument(const char* text, size_t length, SignInfoRecord* work) {
