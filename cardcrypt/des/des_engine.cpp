@@ -1,0 +1,214 @@
+#include "cardcrypt/des/des_engine.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "cardcrypt/hex_text.h"
+#include "platform/secure_zero.h"
+
+namespace cardcrypt {
+namespace {
+
+// FIPS 46-3 tables, as printed in the standard: entry j names the input bit
+// (1 = most significant) that becomes output bit j + 1.
+
+// Initial permutation IP and its inverse (FIPS 46-3, figures 1 and 2).
+constexpr uint8_t kIp[64] = {
+    58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
+    62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
+    57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
+    61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
+constexpr uint8_t kFp[64] = {
+    40, 8, 48, 16, 56, 24, 64, 32, 39, 7, 47, 15, 55, 23, 63, 31,
+    38, 6, 46, 14, 54, 22, 62, 30, 37, 5, 45, 13, 53, 21, 61, 29,
+    36, 4, 44, 12, 52, 20, 60, 28, 35, 3, 43, 11, 51, 19, 59, 27,
+    34, 2, 42, 10, 50, 18, 58, 26, 33, 1, 41, 9,  49, 17, 57, 25};
+
+// Expansion E and permutation P of the cipher function f (FIPS 46-3, "The
+// cipher function f").
+constexpr uint8_t kE[48] = {
+    32, 1,  2,  3,  4,  5,  4,  5,  6,  7,  8,  9,  8,  9,  10, 11,
+    12, 13, 12, 13, 14, 15, 16, 17, 16, 17, 18, 19, 20, 21, 20, 21,
+    22, 23, 24, 25, 24, 25, 26, 27, 28, 29, 28, 29, 30, 31, 32, 1};
+constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+                            2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
+
+// Selection functions S1..S8 (FIPS 46-3, "Primitive functions"), row by row.
+constexpr uint8_t kSbox[8][64] = {
+    {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,
+     0,  15, 7,  4, 14, 2,  13, 1,  10, 6,  12, 11, 9,  5,  3, 8,
+     4,  1,  14, 8, 13, 6,  2,  11, 15, 12, 9,  7,  3,  10, 5, 0,
+     15, 12, 8,  2, 4,  9,  1,  7,  5,  11, 3,  14, 10, 0,  6, 13},
+    {15, 1,  8,  14, 6,  11, 3,  4,  9,  7, 2,  13, 12, 0, 5,  10,
+     3,  13, 4,  7,  15, 2,  8,  14, 12, 0, 1,  10, 6,  9, 11, 5,
+     0,  14, 7,  11, 10, 4,  13, 1,  5,  8, 12, 6,  9,  3, 2,  15,
+     13, 8,  10, 1,  3,  15, 4,  2,  11, 6, 7,  12, 0,  5, 14, 9},
+    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7,  11, 4,  2,  8,
+     13, 7,  0,  9,  3, 4,  6,  10, 2,  8,  5,  14, 12, 11, 15, 1,
+     13, 6,  4,  9,  8, 15, 3,  0,  11, 1,  2,  12, 5,  10, 14, 7,
+     1,  10, 13, 0,  6, 9,  8,  7,  4,  15, 14, 3,  11, 5,  2,  12},
+    {7,  13, 14, 3, 0,  6,  9,  10, 1,  2, 8, 5,  11, 12, 4,  15,
+     13, 8,  11, 5, 6,  15, 0,  3,  4,  7, 2, 12, 1,  10, 14, 9,
+     10, 6,  9,  0, 12, 11, 7,  13, 15, 1, 3, 14, 5,  2,  8,  4,
+     3,  15, 0,  6, 10, 1,  13, 8,  9,  4, 5, 11, 12, 7,  2,  14},
+    {2,  12, 4,  1,  7,  10, 11, 6,  8,  5,  3,  15, 13, 0, 14, 9,
+     14, 11, 2,  12, 4,  7,  13, 1,  5,  0,  15, 10, 3,  9, 8,  6,
+     4,  2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,  6,  3, 0,  14,
+     11, 8,  12, 7,  1,  14, 2,  13, 6,  15, 0,  9,  10, 4, 5,  3},
+    {12, 1,  10, 15, 9, 2,  6,  8,  0,  13, 3,  4,  14, 7,  5,  11,
+     10, 15, 4,  2,  7, 12, 9,  5,  6,  1,  13, 14, 0,  11, 3,  8,
+     9,  14, 15, 5,  2, 8,  12, 3,  7,  0,  4,  10, 1,  13, 11, 6,
+     4,  3,  2,  12, 9, 5,  15, 10, 11, 14, 1,  7,  6,  0,  8,  13},
+    {4,  11, 2,  14, 15, 0, 8,  13, 3,  12, 9, 7,  5,  10, 6, 1,
+     13, 0,  11, 7,  4,  9, 1,  10, 14, 3,  5, 12, 2,  15, 8, 6,
+     1,  4,  11, 13, 12, 3, 7,  14, 10, 15, 6, 8,  0,  5,  9, 2,
+     6,  11, 13, 8,  1,  4, 10, 7,  9,  5,  0, 15, 14, 2,  3, 12},
+    {13, 2,  8,  4, 6,  15, 11, 1,  10, 9,  3,  14, 5,  0,  12, 7,
+     1,  15, 13, 8, 10, 3,  7,  4,  12, 5,  6,  11, 0,  14, 9,  2,
+     7,  11, 4,  1, 9,  12, 14, 2,  0,  6,  10, 13, 15, 3,  5,  8,
+     2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11}};
+
+// Key schedule (FIPS 46-3, appendix 1): permuted choices 1 and 2 and the
+// number of left shifts before each round.
+constexpr uint8_t kPc1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+                              10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+                              63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+                              14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+constexpr uint8_t kPc2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
+                              23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
+                              41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
+                              44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+
+constexpr uint32_t kHalfKeyMask = 0x0FFFFFFF;
+
+uint64_t LoadBe(const unsigned char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+void StoreBe(unsigned char* p, int bytes, uint64_t v) {
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<unsigned char>(v);
+}
+
+// Output bit j (from the top) is input bit table[j] of an |in_bits|-bit value.
+uint64_t Permute(uint64_t in, int in_bits, const uint8_t* table, int out_bits) {
+  uint64_t out = 0;
+  for (int j = 0; j < out_bits; ++j) out = (out << 1) | ((in >> (in_bits - table[j])) & 1);
+  return out;
+}
+
+uint32_t RotateHalfKey(uint32_t half, int count) {
+  return ((half << count) | (half >> (28 - count))) & kHalfKeyMask;
+}
+
+uint32_t CipherFunction(uint32_t r, uint64_t round_key) {
+  const uint64_t e = Permute(r, 32, kE, 48) ^ round_key;
+  uint32_t s = 0;
+  for (int box = 0; box < 8; ++box) {
+    const unsigned six = static_cast<unsigned>(e >> (42 - 6 * box)) & 0x3F;
+    const unsigned row = ((six >> 4) & 2) | (six & 1);
+    const unsigned column = (six >> 1) & 0x0F;
+    s = (s << 4) | kSbox[box][row * 16 + column];
+  }
+  return static_cast<uint32_t>(Permute(s, 32, kP, 32));
+}
+
+}  // namespace
+
+void WipeSecret(void* p, size_t n) { platform::SecureZero(p, n); }
+
+CDes::~CDes() {
+  WipeSecret(key_slot_, sizeof key_slot_);
+  WipeSecret(round_keys_, sizeof round_keys_);
+}
+
+void CDes::ComputeKeySchedule() {
+  const uint64_t cd = Permute(LoadBe(key_slot_, kBlockBytes), 64, kPc1, 56);
+  uint32_t c = static_cast<uint32_t>(cd >> 28) & kHalfKeyMask;
+  uint32_t d = static_cast<uint32_t>(cd) & kHalfKeyMask;
+  for (int round = 0; round < 16; ++round) {
+    c = RotateHalfKey(c, kShifts[round]);
+    d = RotateHalfKey(d, kShifts[round]);
+    const uint64_t joined = (static_cast<uint64_t>(c) << 28) | d;
+    StoreBe(round_keys_[round], 6, Permute(joined, 56, kPc2, 48));
+  }
+}
+
+void CDes::CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBlockBytes],
+                      bool decrypt) {
+  const uint64_t x = Permute(LoadBe(in, kBlockBytes), 64, kIp, 64);
+  uint32_t l = static_cast<uint32_t>(x >> 32);
+  uint32_t r = static_cast<uint32_t>(x);
+  for (int round = 0; round < 16; ++round) {
+    const uint64_t k = LoadBe(round_keys_[decrypt ? 15 - round : round], 6);
+    const uint32_t next = l ^ CipherFunction(r, k);
+    l = r;
+    r = next;
+  }
+  // The halves leave the last round swapped back: the preoutput is R16 L16.
+  const uint64_t preoutput = (static_cast<uint64_t>(r) << 32) | l;
+  StoreBe(out, kBlockBytes, Permute(preoutput, 64, kFp, 64));
+}
+
+void CDes::LoadKey(const unsigned char key[kBlockBytes]) {
+  std::memcpy(key_slot_, key, kBlockBytes);
+  ComputeKeySchedule();
+}
+
+void CDes::EncryptBlock(unsigned char block[kBlockBytes], const unsigned char key[kBlockBytes]) {
+  LoadKey(key);
+  CryptBlock(block, block, false);
+}
+
+void CDes::DecryptBlock(unsigned char block[kBlockBytes], const unsigned char key[kBlockBytes]) {
+  LoadKey(key);
+  CryptBlock(block, block, true);
+}
+
+void CDes::TripleEncryptBlock(unsigned char block[kBlockBytes],
+                              const unsigned char key[kDoubleKeyBytes]) {
+  EncryptBlock(block, key);
+  DecryptBlock(block, key + kBlockBytes);
+  EncryptBlock(block, key);
+}
+
+void CDes::TripleDecryptBlock(unsigned char block[kBlockBytes],
+                              const unsigned char key[kDoubleKeyBytes]) {
+  DecryptBlock(block, key);
+  EncryptBlock(block, key + kBlockBytes);
+  DecryptBlock(block, key);
+}
+
+void CDes::HexBlock(char* text, const char* keyText, HexOp op) {
+  SecretBytes<2 * kBlockBytes> data;
+  SecretBytes<kDoubleKeyBytes> key;
+  HexToBytesBounded(data.data(), data.size(), text, TextLength(text));
+  HexToBytesBounded(key.data(), key.size(), keyText, TextLength(keyText));
+  switch (op) {
+    case HexOp::kEncrypt: EncryptBlock(data.data(), key.data()); break;
+    case HexOp::kDecrypt: DecryptBlock(data.data(), key.data()); break;
+    case HexOp::kTripleEncrypt: TripleEncryptBlock(data.data(), key.data()); break;
+    case HexOp::kTripleDecrypt: TripleDecryptBlock(data.data(), key.data()); break;
+  }
+  BytesToHex(text, data.data(), kBlockChars);
+}
+
+void CDes::EncryptHexBlock(char* text, const char* keyText) {
+  HexBlock(text, keyText, HexOp::kEncrypt);
+}
+
+void CDes::DecryptHexBlock(char* text, const char* keyText) {
+  HexBlock(text, keyText, HexOp::kDecrypt);
+}
+
+void CDes::TripleEncryptHexBlock(char* text, const char* keyText) {
+  HexBlock(text, keyText, HexOp::kTripleEncrypt);
+}
+
+void CDes::TripleDecryptHexBlock(char* text, const char* keyText) {
+  HexBlock(text, keyText, HexOp::kTripleDecrypt);
+}
+
+}  // namespace cardcrypt

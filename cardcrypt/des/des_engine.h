@@ -1,0 +1,89 @@
+// The DES engine (FIPS 46-3) and its work object.
+//
+// DES is a legacy cipher: its 56-bit key falls to exhaustive search, and the
+// S-box lookups here are indexed by secret data, so key bits may leak through
+// cache timing to an attacker on the same machine.
+#ifndef CARDCRYPT_DES_DES_ENGINE_H
+#define CARDCRYPT_DES_DES_ENGINE_H
+
+#include <cstddef>
+
+namespace cardcrypt {
+
+constexpr int kBlockBytes = 8;
+constexpr int kBlockChars = 2 * kBlockBytes;
+constexpr int kDoubleKeyBytes = 16;
+constexpr int kDoubleKeyChars = 2 * kDoubleKeyBytes;
+
+// The work object of every DES, MAC and derivation export. It holds the key
+// slot and the round keys, so each call owns its own and no two calls share
+// state. Every block operation loads its key into the slot and recomputes all
+// sixteen round keys: nothing is cached between blocks.
+class CDes {
+ public:
+  CDes() = default;
+  ~CDes();
+  CDes(const CDes&) = delete;
+  CDes& operator=(const CDes&) = delete;
+
+  // PC-1 of the key slot, then for each round the left rotations of both
+  // 28-bit halves and PC-2 into that round's key.
+  void ComputeKeySchedule();
+
+  // One DES block with the current round keys, 1..16 to encrypt or 16..1 to
+  // decrypt. |in| and |out| may be the same block.
+  void CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBlockBytes],
+                  bool decrypt);
+
+  // One block in place under the 8-byte |key|.
+  void EncryptBlock(unsigned char block[kBlockBytes], const unsigned char key[kBlockBytes]);
+  void DecryptBlock(unsigned char block[kBlockBytes], const unsigned char key[kBlockBytes]);
+
+  // Two-key triple DES in place under |key| = K1 || K2: E(K1, D(K2, E(K1, x)))
+  // and its inverse.
+  void TripleEncryptBlock(unsigned char block[kBlockBytes],
+                          const unsigned char key[kDoubleKeyBytes]);
+  void TripleDecryptBlock(unsigned char block[kBlockBytes],
+                          const unsigned char key[kDoubleKeyBytes]);
+
+  // One block on hex text. The block is the first 8 bytes of the whole of
+  // the terminated |text| (at most 32 characters count); the key is the
+  // conversion of the terminated |keyText| (the triple forms take K2 from
+  // bytes 8-15, zero for a 16-character key). The 16 result characters
+  // overwrite the start of |text|, which must have room for them; nothing is
+  // written behind them.
+  void EncryptHexBlock(char* text, const char* keyText);
+  void DecryptHexBlock(char* text, const char* keyText);
+  void TripleEncryptHexBlock(char* text, const char* keyText);
+  void TripleDecryptHexBlock(char* text, const char* keyText);
+
+ private:
+  enum class HexOp { kEncrypt, kDecrypt, kTripleEncrypt, kTripleDecrypt };
+  void HexBlock(char* text, const char* keyText, HexOp op);
+  void LoadKey(const unsigned char key[kBlockBytes]);
+
+  unsigned char key_slot_[kBlockBytes] = {};
+  // Round keys of 48 bits, round 1 first, most significant bit first.
+  unsigned char round_keys_[16][6] = {};
+};
+
+// Bytes that must not outlive the call that used them (keys, chain values).
+template <size_t N>
+struct SecretBytes {
+  unsigned char bytes[N] = {};
+  ~SecretBytes();
+  unsigned char* data() { return bytes; }
+  static constexpr size_t size() { return N; }
+  unsigned char& operator[](size_t i) { return bytes[i]; }
+};
+
+void WipeSecret(void* p, size_t n);
+
+template <size_t N>
+SecretBytes<N>::~SecretBytes() {
+  WipeSecret(bytes, N);
+}
+
+}  // namespace cardcrypt
+
+#endif

@@ -1,0 +1,177 @@
+/* cardcrypt: smart-card cryptography as plain C functions.
+ *
+ * Single and two-key triple DES, the MACs and key derivations that card
+ * terminals and personalisation tools compute, RSA, SHA-1, and a few hex and
+ * XOR utilities. DES and its two-key triple form are legacy algorithms: a
+ * single DES key falls to exhaustive search, and the table-driven engine here
+ * may leak key material through timing or cache side channels. Use them only
+ * where a card demands them.
+ *
+ * Conventions of every function below:
+ *  - No function returns a value or reports an error; arguments are not
+ *    validated.
+ *  - Keys, data and initial values are hex text: two characters per byte,
+ *    most significant nibble first, either case. An odd number of characters
+ *    is read with an implied leading '0'. A space reads as '0'; any other
+ *    character c reads as the low nibble of c, after adding 9 when bit 0x10
+ *    of c is clear and c is not NUL (so 'G' and 'g' read as 0).
+ *  - Results are written as upper-case hex text WITHOUT a terminator: pass a
+ *    zeroed buffer when a terminated string is wanted. Every buffer belongs
+ *    to the caller.
+ *  - Each function works in fixed internal buffers whose sizes are the data
+ *    limits stated below; longer input is cut at those sizes.
+ *  - A double-length key is 32 characters: K1 = bytes 0-7, K2 = bytes 8-15.
+ *    A single-length key is 16 characters. Triple DES is always the two-key
+ *    EDE form: E(K1, D(K2, E(K1, x))).
+ *  - Every function may run on any thread: no call shares state with another.
+ *  - Three functions report a bad key length by writing one line,
+ *    "caption: text", to standard error (SSSE_Mac, SSSE_Encry, VSDC_MAC).
+ */
+#ifndef CARDCRYPT_H
+#define CARDCRYPT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Byte utilities                                                            */
+
+/* AscToBcd converts the first |length| characters of |hexText| (no
+ * terminator needed; NUL reads as 0) into (length + 1) / 2 bytes at |out|.
+ * With length <= 0 it writes the single byte 0. */
+void AscToBcd(unsigned char* out, const char* hexText, int length);
+
+/* BcdToAsc writes |count| hex characters for the bytes at |bytes|: count / 2
+ * bytes, and the high nibble of one more when count is odd. No terminator. */
+void BcdToAsc(const unsigned char* bytes, char* out, int count);
+
+/* data_xor_char writes to |out| 2 characters: the XOR of the first
+ * (length mod 256) bytes of |hexText|, 00 for none. */
+void data_xor_char(char* out, const char* hexText, int length);
+
+/* data_xor_unchar sets out[0] to the XOR of data[0] .. data[length - 1];
+ * 0 when length <= 0. */
+void data_xor_unchar(unsigned char* out, const unsigned char* data, int length);
+
+/* str_xor replaces the first |length| characters (even, at most 16) of the
+ * terminated hex text |inOut| by the hex text of their bytes XOR the bytes of
+ * |hexText|. The first four bytes of |inOut| are zeroed first, so |inOut|
+ * must hold at least four bytes; with length >= 4 the text ends where it
+ * ended before. */
+void str_xor(char* inOut, const char* hexText, int length);
+
+/* reverseData reverses the byte order of the terminated hex text |inOut| (at
+ * most 4092 characters) in place: 0A0B0C becomes 0C0B0A. The first four
+ * bytes are zeroed first, so |inOut| must hold at least four bytes. */
+void reverseData(char* inOut);
+
+/* ------------------------------------------------------------------------ */
+/* DES and triple DES                                                        */
+
+/* Des enciphers one block: |dataText| (16 characters; at most 32 are read,
+ * and the block is the first 8 bytes of their conversion) under the first 8
+ * bytes of |keyText|. |out| receives the 16 result characters, followed by
+ * data characters 17 to 32 when |dataText| is longer than 16. */
+void Des(char* out, const char* keyText, const char* dataText);
+
+/* _Des deciphers one block; arguments as Des. */
+void _Des(char* out, const char* keyText, const char* dataText);
+
+/* Des3 enciphers one block with two-key triple DES; arguments as Des. A
+ * 16-character |keyText| leaves K2 all zero. */
+void Des3(char* out, const char* keyText, const char* dataText);
+
+/* _Des3 deciphers one block with two-key triple DES; arguments as Des3. */
+void _Des3(char* out, const char* keyText, const char* dataText);
+
+/* Des3_ECB enciphers the bytes of |dataText| (n = (its length / 2) mod 256)
+ * in ECB mode, padding a last partial block with 80 00 .. 00 (a whole
+ * block gets no padding). |length| (taken mod 256) only bounds how many
+ * bytes are read; bytes behind it are zero. A 32-character |keyText| gives
+ * two-key triple DES, any other single DES under its first 8 bytes. |out|
+ * receives 16 characters per block: at most 512. */
+void Des3_ECB(char* out, const char* keyText, const char* dataText, int length);
+
+/* Des3_CBC is Des3_ECB in CBC mode with a zero initial value, always with
+ * two-key triple DES (a 16-character |keyText| leaves K2 all zero). */
+void Des3_CBC(char* out, const char* keyText, const char* dataText, int length);
+
+/* ------------------------------------------------------------------------ */
+/* Card MACs, data encryption and key derivation                             */
+/* |n| is a byte count, taken mod 256 except in CheckSums.                   */
+
+/* MacTC8: ISO/IEC 9797-1 MAC algorithm 1, padding method 2, single DES under
+ * the first 16 characters of |keyText|, over the first n bytes (n <= 50) of
+ * |dataText|. |out| receives the first 4 MAC bytes: 8 characters. */
+void MacTC8(char* out, const char* keyText, const char* dataText, int n);
+
+/* MacTC16: ISO/IEC 9797-1 MAC algorithm 3 (the retail MAC), padding method 2,
+ * over the first n bytes (n <= 128) of |dataText|, with |ivText| (16
+ * characters) as the initial chain value and a double-length |keyText|.
+ * |out| receives the first 4 MAC bytes: 8 characters. */
+void MacTC16(char* out, const char* keyText, const char* dataText, const char* ivText, int n);
+
+/* Mac16 is MacTC16 giving all 8 MAC bytes: 16 characters. */
+void Mac16(char* out, const char* keyText, const char* dataText, const char* ivText, int n);
+
+/* Common_MAC: the retail MAC over all bytes of |dataText| (even length, at
+ * most 256 characters), padded with 80 00 .. 00 only when the byte count is
+ * not a multiple of 8; the first 16 characters of |ivText| are the initial
+ * chain value. |out| receives 16 characters. */
+void Common_MAC(const char* dataText, const char* keyText, const char* ivText, char* out);
+
+/* SSSE_Mac: MAC algorithm 1 with padding method 2 and single DES under a
+ * session key: the first 4 bytes of |randomText| and 4 zero bytes,
+ * enciphered under |keyText| (32 characters: triple DES; 16: DES). Over the
+ * first n bytes (n <= 128) of |dataText|; |out| receives 8 characters. Its
+ * first 4 bytes are zeroed first; with any other key length the function
+ * reports "SSSE_MAC: 密钥长度错误" and leaves only those zero bytes. */
+void SSSE_Mac(char* out, const char* keyText, const char* dataText, const char* randomText, int n);
+
+/* CheckSums: CBC-MAC with two-key triple DES and a zero initial value over
+ * the first |n| bytes (0 <= n <= 255, not reduced) of |dataText|, a last
+ * partial block completed with zero bytes. |out| receives 16 characters. */
+void CheckSums(const char* dataText, const char* keyText, char* out, int n);
+
+/* VSDC_MAC: CBC-MAC with two-key triple DES and a zero initial value over the
+ * hex text |dataText| (at most 992 characters) followed by the nibble 8 and
+ * zero nibbles up to the next multiple of 16 characters (a whole extra
+ * block when the length is already one). |keyText| must have at least 32
+ * characters; otherwise the function reports
+ * "cardcrypt: ICC Key length less 16 bytes" and leaves |out| untouched.
+ * |out| receives 16 characters. */
+void VSDC_MAC(const char* dataText, const char* keyText, char* out);
+
+/* EncryTC16 enciphers the first n bytes (n <= 48) of |dataText| in ECB mode,
+ * a last partial block padded with 80 00 .. 00; a 32-character |keyText|
+ * gives two-key triple DES, any other single DES. |out| receives 16
+ * characters per block. */
+void EncryTC16(char* out, const char* keyText, const char* dataText, int n);
+
+/* SSSE_Encry enciphers the first n bytes (n <= 48) of |dataText| in ECB mode
+ * with single DES under the session key of SSSE_Mac, padding as EncryTC16.
+ * With a key of neither 16 nor 32 characters it reports
+ * "cardcrypt: 密钥长度错误" and uses the derivation block itself as the
+ * session key. |out| receives 16 characters per block. */
+void SSSE_Encry(char* out, const char* keyText, const char* dataText, const char* randomText, int n);
+
+/* SessKey: with D the 8 bytes of |dataText| and |keyText| = KL || KR,
+ * |out| receives 32 characters: 3DES(KL||KR, D) || 3DES(KR||KL, D). */
+void SessKey(const char* dataText, const char* keyText, char* out);
+
+/* Son01 derives a child key from |keyText| in one, two or three levels, one
+ * per 16 characters of |derivationText| (16, 32 or 48 characters; any other
+ * length gives one level). One level with data D: a 16-character key gives
+ * DES(key, D), 16 characters; a 32-character key gives
+ * 3DES(K, D) || 3DES(K, D XOR FF..FF), 32 characters. Each further level uses
+ * the previous result as its key; after two or three levels |out| receives
+ * 32 characters (16 result characters and 16 zero bytes for a 16-character
+ * result). |out| must be zeroed and at least 33 bytes long. */
+void Son01(char* out, const char* keyText, const char* derivationText);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
