@@ -199,6 +199,173 @@ SEALCORE_API int SEALCORE_CALL QENCompress(unsigned char* dest, uint32_t* destLe
 SEALCORE_API int SEALCORE_CALL QENUncompress(unsigned char* dest, uint32_t* destLength,
                                              const unsigned char* source, uint32_t sourceLength);
 
+/* ------------------------------------------------------------------------ */
+/* Sign-info queries: items of a sample without handling a record            */
+
+/* Item codes of QENExtractSignInfoItem. Code 6 names no item. */
+typedef enum SignInfoItem {
+  ItemUserName = 1,    /* zero-terminated narrow text */
+  ItemPIN = 2,         /* zero-terminated text */
+  ItemImage = 3,       /* the image bytes */
+  ItemImageWidth = 4,  /* decimal text ("%d"), zero-terminated */
+  ItemImageHeight = 5, /* decimal text ("%d"), zero-terminated */
+  ItemCert = 7,        /* the certificate bytes */
+  ItemCertType = 8     /* decimal text ("%d"), zero-terminated */
+} SignInfoItem;
+
+/* QENExtractSignInfoItem reads one item of a sample.
+ *
+ * |data|, |length|  the complete content of a sample file.
+ * |item|            one of the SignInfoItem codes.
+ * |out|             receives the item.
+ * |outLength|       in: the size of |out|; out: the size written.
+ *
+ * Texts (codes 1, 2, 4, 5, 8): written with their zero byte only when
+ *   *outLength is greater than the text's length; *outLength becomes the
+ *   length + 1. Bytes (codes 3, 7): written only when *outLength is at least
+ *   their number; *outLength becomes that number (0 for an absent item).
+ * An item that does not fit, code 6 and unknown codes write nothing and leave
+ *   *outLength as it was; so does a null |outLength|. The needed size is not
+ *   reported: a caller sees from *outLength whether the item came.
+ *
+ * Returns 1 when the sample was read (whether or not the item fitted), 0
+ * when the bytes are not a readable sample (see QENExtractSignInfo); then
+ * nothing is written. */
+SEALCORE_API int SEALCORE_CALL QENExtractSignInfoItem(const unsigned char* data, int length,
+                                                      int item, unsigned char* out,
+                                                      int* outLength);
+
+/* QENExtractAllSignInfo reads every item of a sample.
+ *
+ * |userName|, |pin|  at least 21 bytes each; receive the texts with their
+ *                    zero bytes.
+ * |image|, |imageLength|  optional; in: the size of |image|; the image is
+ *                    copied and *imageLength set to its length only when
+ *                    it fits, else neither is touched.
+ * |width|, |height|  optional; receive ImageWidth and ImageHeight.
+ * |cert|, |certLength|  optional; as for the image, and only when the
+ *                    certificate type is not 0: a sample of type 0 never
+ *                    returns certificate bytes here.
+ * |certType|         optional; receives CertType.
+ * Optional pointers may be null; so may |userName| and |pin|, which are then
+ * skipped.
+ *
+ * Returns 1 when the sample was read, 0 when it is not a readable sample
+ * (nothing is written then). */
+SEALCORE_API int SEALCORE_CALL QENExtractAllSignInfo(const unsigned char* data, int length,
+                                                     char* userName, char* pin,
+                                                     unsigned char* image, int* imageLength,
+                                                     int* width, int* height, unsigned char* cert,
+                                                     int* certLength, int* certType);
+
+/* ------------------------------------------------------------------------ */
+/* SM3 digests (GB/T 32905-2016)                                             */
+
+#define QEN_SM3_DIGEST_SIZE 32
+
+/* QENHash writes the 32-byte SM3 digest of |length| bytes at |data| to
+ * |digest|, which must hold 32 bytes. |data| is not read when |length| is 0.
+ * Returns 0 on success; 1, with nothing written, for a negative |length|, a
+ * null |data| with a positive length, a null |digest|, or when memory runs
+ * out. */
+SEALCORE_API int SEALCORE_CALL QENHash(const unsigned char* data, int length,
+                                       unsigned char* digest);
+
+/* QENHash2 is QENHash with a capacity check.
+ *
+ * |digestLength| in: the size of |digest|; out: 32.
+ * Returns 1, with nothing written, when |digest| or |digestLength| is null
+ * or *digestLength is below 32, and in QENHash's failure cases; else 0. */
+SEALCORE_API int SEALCORE_CALL QENHash2(const unsigned char* data, int length,
+                                        unsigned char* digest, int* digestLength);
+
+/* ------------------------------------------------------------------------ */
+/* Zip archives                                                              */
+/*                                                                           */
+/* Both functions report only through lines of text on standard output      */
+/* (flushed before they return) and return 0 in every case. File and entry  */
+/* names are narrow strings in the user's code set, passed to the file       */
+/* system and stored in archives byte for byte. Calls keep no state; they    */
+/* may run in parallel on different files, their lines then interleave.      */
+
+/* Longest archive name, in bytes, that the archive functions accept. */
+#define QEN_ARCHIVE_NAME_MAX 255
+
+/* QENZip writes a new zip archive holding the one file |filePath|.
+ *
+ * |filePath|    the file to store, zero-terminated. It is stored deflated
+ *               (zlib's default level) under its bare name: the text after
+ *               the last "/" or "\" ("dir/a.txt" is stored as "a.txt"), with
+ *               its modification time as a local DOS date and time. A file of
+ *               4294967295 bytes or more is stored in zip64 form.
+ * |archiveName| the archive to write, zero-terminated. Everything after its
+ *               last "." (directory parts included) is replaced by "zip"; a
+ *               name without "." gets ".zip" appended ("backup.dat" and
+ *               "backup" give "backup.zip", "backup.tar.gz" gives
+ *               "backup.tar.zip", "v1.2/out" gives "v1.zip"). The resulting
+ *               name may have at most QEN_ARCHIVE_NAME_MAX bytes. An existing
+ *               archive of that name is replaced.
+ *
+ * Lines written, in this order, %s being the adjusted archive name or the
+ * path as given:
+ *   "creating %s\n"                      the archive was created;
+ *   "error opening %s\n"                 it could not be created, or its
+ *                                        name is too long: nothing is
+ *                                        written and the call ends;
+ *   "File : %s is %lld bytes\n"          the file's size (omitted when the
+ *                                        file cannot be opened);
+ *   "error in opening %s in zipfile\n"   the entry could not be started;
+ *   "error in opening %s for reading\n"  the file could not be opened;
+ *                                        the archive keeps an empty entry;
+ *   "error in reading %s\n"
+ *   "error in writing %s in the zipfile\n"
+ *   "error in closing %s in the zipfile\n"
+ * After a failure past "creating" the archive is still closed, so it may hold
+ * an incomplete entry.
+ *
+ * Returns 0. Null arguments do nothing. */
+SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveName);
+
+/* QENUnzip extracts every entry of a zip archive below the current directory.
+ *
+ * |archiveName| the archive, zero-terminated; when it cannot be opened as
+ *               given, the name with ".zip" appended is tried. Neither name
+ *               may exceed QEN_ARCHIVE_NAME_MAX bytes (a longer one counts as
+ *               not openable).
+ *
+ * Entries are written in archive order under their stored paths, "\" read
+ * as "/"; missing directories are created (mode 0777 less the umask),
+ * existing files are overwritten, and each file's modification time is set
+ * from the entry's DOS date read as local time (to two seconds). Encrypted
+ * entries are not decrypted.
+ *
+ * An entry is skipped, with nothing written for it, when its name is
+ * absolute, starts with a drive ("C:"), has a ".." part or holds a zero
+ * byte, and when the way to it passes a symbolic link: nothing is ever
+ * written outside the current directory.
+ *
+ * Lines written (the name is the archive name as given, or the entry's path):
+ *   "%s opened \n"                       (note the blank before the line end)
+ *   "Cannot open %s or %s.zip\n"         nothing was opened; the call ends;
+ *   "creating directory %s\n"            a directory entry;
+ *   " extracting: %s\n"                  a file entry, once its file is open;
+ *   "skipping unsafe entry %s\n"
+ *   "error opening %s\n"                 the output file cannot be created;
+ *   "couldn't create directory %s\n"
+ *   "error in writing extracted file\n"
+ *   "error %d with zipfile in unzOpenCurrentFilePassword\n"
+ *   "error %d with zipfile in unzReadCurrentFile\n"
+ *   "error %d with zipfile in unzCloseCurrentFile\n"   after a file whose
+ *                                        data fails its CRC check (-105): the
+ *                                        file is written all the same;
+ *   "error %d with zipfile in unzGetCurrentFileInfo\n" extraction ends;
+ *   "Error allocating memory"            (no line end) extraction ends.
+ * The codes are minizip's (UNZ_BADZIPFILE -103, UNZ_CRCERROR -105, ...).
+ * A file entry that fails is skipped and the next one follows.
+ *
+ * Returns 0. A null argument does nothing. */
+SEALCORE_API int SEALCORE_CALL QENUnzip(const char* archiveName);
+
 #ifdef __cplusplus
 }
 #endif

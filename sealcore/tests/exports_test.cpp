@@ -22,7 +22,8 @@ const std::set<std::string> kInterface = {
 // What this build must provide.
 const std::set<std::string> kRequired = {
     "QENCreateSIGN", "QENExtractSignInfo", "QENCodeBuffer",  "QENDecodeBuffer",
-    "QENEncodeBinToBase64", "QENDecodeBase64ToBin", "QENCompress", "QENUncompress"};
+    "QENEncodeBinToBase64", "QENDecodeBase64ToBin", "QENCompress", "QENUncompress",
+    "QENExtractSignInfoItem", "QENExtractAllSignInfo", "QENHash", "QENHash2"};
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
   std::set<std::string> names;
