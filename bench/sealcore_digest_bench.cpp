@@ -1,0 +1,49 @@
+// QENHash next to OpenSSL's SM3 on the same buffers.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <vector>
+
+#include "sealcore.h"
+
+namespace {
+
+std::vector<uint8_t> Random(size_t n) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(rng());
+  return b;
+}
+
+template <size_t kSize>
+void Sm3Sealcore(benchmark::State& state) {
+  const auto data = Random(kSize);
+  uint8_t digest[32];
+  for (auto _ : state) {
+    QENHash(data.data(), int(data.size()), digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
+}
+
+template <size_t kSize>
+void Sm3OpenSsl(benchmark::State& state) {
+  const auto data = Random(kSize);
+  uint8_t digest[32];
+  unsigned int n = 0;
+  for (auto _ : state) {
+    EVP_Digest(data.data(), data.size(), digest, &n, EVP_sm3(), nullptr);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
+}
+
+BENCHMARK(Sm3Sealcore<1 << 20>)->Name("sm3_1MiB/sealcore");
+BENCHMARK(Sm3OpenSsl<1 << 20>)->Name("sm3_1MiB/openssl");
+BENCHMARK(Sm3Sealcore<64 << 20>)->Name("sm3_64MiB/sealcore")->Unit(benchmark::kMillisecond);
+BENCHMARK(Sm3OpenSsl<64 << 20>)->Name("sm3_64MiB/openssl")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
