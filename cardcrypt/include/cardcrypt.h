@@ -170,6 +170,68 @@ void SessKey(const char* dataText, const char* keyText, char* out);
  * result). |out| must be zeroed and at least 33 bytes long. */
 void Son01(char* out, const char* keyText, const char* derivationText);
 
+/* ------------------------------------------------------------------------ */
+/* RSA                                                                       */
+/* Textbook RSA: no padding, no hashing, no CRT; each operation is one       */
+/* modular exponentiation on numbers of up to 3060 bits. Unlike the rest of  */
+/* this header, the RSA results ARE terminated: a buffer needs as many bytes */
+/* as the modulus has digits, plus one. A result has no leading zeros, and   */
+/* the value zero is the empty text. The arithmetic is not constant-time and */
+/* the key generator is RC4 keyed from the clock: keys made here are for     */
+/* tests and legacy cards, not for protecting anything of value.             */
+
+/* GenRSAKey makes a key pair of |bits| bits (4..1530; an odd value gives a
+ * modulus of bits - 1 bits). |exponentInOut| must begin with "03" (e = 3) or
+ * "010001" (e = 65537); only those 2 or 6 characters are compared. Any other
+ * text writes the line "cardcrypt: Please set the RSA Public Key exponent(E)
+ * to '03' or '010001'" to standard error and nothing else; |bits| outside
+ * 4..1530 writes nothing at all. Otherwise |modulusOut| receives n (bits / 4
+ * digits for even bits, e.g. 256 for 1024), |exponentInOut| e as "3" or
+ * "10001", and |privateExponentOut| d, each terminated. */
+void GenRSAKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut);
+
+/* RSA_Encrypt writes (data ^ exponent) mod modulus to |resultOut|. All three
+ * are hex text read as bytes (an odd length with an implied leading '0');
+ * the modulus and data are cut at 2050 characters, the exponent at 298
+ * digits (after padding to an even count). With a modulus of fewer than 10
+ * characters or an empty exponent nothing is written. |reserved| is
+ * ignored. */
+void RSA_Encrypt(const char* modulusHex, const char* exponentHex, const char* dataHex, int reserved,
+                 char* resultOut);
+
+/* RSA_Decrypt is RSA_Encrypt, for use with the private exponent. */
+void RSA_Decrypt(const char* modulusHex, const char* exponentHex, const char* dataHex, int reserved,
+                 char* resultOut);
+
+/* RSA_Sign writes (m ^ exponent) mod modulus to |resultOut|, m being the
+ * |dataLength| bytes at |data| read big-endian; dataLength is taken as a
+ * 16-bit signed count, so 0 or a negative value reads m = 0. Modulus and
+ * exponent are hex digits read from the end of the text, any other
+ * character skipped. The checks of RSA_Encrypt apply. */
+void RSA_Sign(const char* modulusHex, const char* exponentHex, const unsigned char* data,
+              int dataLength, char* resultOut);
+
+/* ------------------------------------------------------------------------ */
+/* SHA-1 (FIPS 180-1)                                                        */
+/* SHA-1 is broken for collision resistance; it is offered for card          */
+/* protocols that still require it. Each function may run on any thread.    */
+/* libcrypto has a function named SHA1 as well, with another signature: a    */
+/* program that links both must list libcardcrypt first (or look SHA1 up    */
+/* with dlsym) to reach this one.                                            */
+
+/* SHA1 hashes the bytes of the hex text |hexText|: (its length / 2) bytes,
+ * at most 4096 (an odd text's conversion has an implied leading '0', and its
+ * last byte is not hashed). |out| receives 40 characters, no terminator. */
+void SHA1(const char* hexText, char* out);
+
+/* SHA1_byte hashes the characters of the string |text| as they are (at most
+ * 4096). |out| receives the 20 digest bytes. */
+void SHA1_byte(const char* text, unsigned char* out);
+
+/* SHA1_Algo is SHA1 computed by a second, independent implementation, for
+ * messages of at most 2048 bytes (longer ones are cut there). */
+void SHA1_Algo(const char* hexText, char* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,424 @@
+#include "cardcrypt/rsa/bignum.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/secure_zero.h"
+
+namespace cardcrypt {
+namespace {
+
+constexpr int kLimbs = CBigNum::kMaxLimbs;
+constexpr int kBits = CBigNum::kLimbBits;
+constexpr uint32_t kMask = CBigNum::kLimbMask;
+
+// Room for a dividend of 255 limbs shifted left by up to 11 bits.
+constexpr int kWorkLimbs = kLimbs + 2;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+int LeadingZeroBits12(uint32_t limb) {
+  int z = 0;
+  for (uint32_t bit = 1u << (kBits - 1); bit && !(limb & bit); bit >>= 1) ++z;
+  return z;
+}
+
+}  // namespace
+
+CBigNum::CBigNum() { std::memset(words_, 0, sizeof words_); }
+
+CBigNum::CBigNum(const CBigNum& other) { std::memcpy(words_, other.words_, sizeof words_); }
+
+CBigNum::CBigNum(uint32_t v) : CBigNum() { FromUInt(v); }
+
+CBigNum::~CBigNum() { platform::SecureZero(words_, sizeof words_); }
+
+CBigNum& CBigNum::operator=(const CBigNum& other) {
+  if (this != &other) std::memcpy(words_, other.words_, sizeof words_);
+  return *this;
+}
+
+void CBigNum::Normalize() {
+  int n = words_[0];
+  while (n > 0 && words_[n] == 0) --n;
+  words_[0] = uint16_t(n);
+}
+
+void CBigNum::FromUInt(uint32_t v) {
+  int n = 0;
+  while (v) {
+    words_[++n] = uint16_t(v & kMask);
+    v >>= kBits;
+  }
+  words_[0] = uint16_t(n);
+}
+
+void CBigNum::FromBytes(const uint8_t* bytes, int len) {
+  int n = 0;
+  uint32_t acc = 0;
+  int acc_bits = 0;
+  for (int i = len - 1; i >= 0 && n < kLimbs; --i) {
+    acc |= uint32_t(bytes[i]) << acc_bits;
+    acc_bits += 8;
+    if (acc_bits >= kBits) {
+      words_[++n] = uint16_t(acc & kMask);
+      acc >>= kBits;
+      acc_bits -= kBits;
+    }
+  }
+  if (acc_bits > 0 && n < kLimbs) words_[++n] = uint16_t(acc);
+  words_[0] = uint16_t(n);
+  Normalize();
+}
+
+void CBigNum::FromHex(const char* text) {
+  int n = 0;
+  uint32_t limb = 0;
+  int digits = 0;
+  const size_t length = text ? std::strlen(text) : 0;
+  for (size_t i = length; i-- > 0 && n < kLimbs;) {
+    const int v = HexValue(text[i]);
+    if (v < 0) continue;
+    limb |= uint32_t(v) << (4 * digits);
+    if (++digits == 3) {
+      words_[++n] = uint16_t(limb);
+      limb = 0;
+      digits = 0;
+    }
+  }
+  if (digits > 0 && n < kLimbs) words_[++n] = uint16_t(limb);
+  words_[0] = uint16_t(n);
+  Normalize();
+}
+
+const char* CBigNum::ToHex() const {
+  static const char kDigits[] = "0123456789ABCDEF";
+  thread_local char text[kMaxHexDigits + 1];
+  int k = 0;
+  for (int i = words_[0]; i >= 1; --i) {
+    const uint32_t limb = words_[i];
+    text[k++] = kDigits[(limb >> 8) & 15];
+    text[k++] = kDigits[(limb >> 4) & 15];
+    text[k++] = kDigits[limb & 15];
+  }
+  text[k] = '\0';
+  int skip = 0;
+  while (skip < k && text[skip] == '0') ++skip;
+  std::memmove(text, text + skip, size_t(k - skip) + 1);
+  return text;
+}
+
+int CBigNum::Compare(const CBigNum& other) const {
+  if (words_[0] != other.words_[0]) return words_[0] < other.words_[0] ? -1 : 1;
+  for (int i = words_[0]; i >= 1; --i) {
+    if (words_[i] != other.words_[i]) return words_[i] < other.words_[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+bool CBigNum::TestBit(int i) const {
+  if (i < 0) return false;
+  const int limb = i / kBits;
+  if (limb >= words_[0]) return false;
+  return (words_[limb + 1] >> (i % kBits)) & 1;
+}
+
+void CBigNum::SetBit(int i, bool on) {
+  if (i < 0 || i >= kMaxBits) return;
+  const int limb = i / kBits;
+  const uint16_t bit = uint16_t(1u << (i % kBits));
+  if (on) {
+    for (int k = words_[0] + 1; k <= limb + 1; ++k) words_[k] = 0;
+    if (limb >= words_[0]) words_[0] = uint16_t(limb + 1);
+    words_[limb + 1] |= bit;
+  } else if (limb < words_[0]) {
+    words_[limb + 1] &= uint16_t(~bit);
+    Normalize();
+  }
+}
+
+int CBigNum::BitLength() const {
+  const int n = words_[0];
+  if (n == 0) return 0;
+  return kBits * n - LeadingZeroBits12(words_[n]);
+}
+
+CBigNum& CBigNum::operator++() {
+  int i = 1;
+  for (; i <= words_[0]; ++i) {
+    if (++words_[i] <= kMask) return *this;
+    words_[i] = 0;
+  }
+  // Carry out of the top limb: a new limb, unless the number is full.
+  if (i <= kLimbs) {
+    words_[i] = 1;
+    words_[0] = uint16_t(i);
+  } else {
+    Normalize();
+  }
+  return *this;
+}
+
+CBigNum& CBigNum::operator--() {
+  if (words_[0] == 0) return *this;
+  for (int i = 1; i <= words_[0]; ++i) {
+    if (words_[i] != 0) {
+      --words_[i];
+      break;
+    }
+    words_[i] = uint16_t(kMask);
+  }
+  Normalize();
+  return *this;
+}
+
+CBigNum& CBigNum::operator%=(const CBigNum& m) {
+  CBigNum remainder;
+  DivMod(*this, m, nullptr, &remainder);
+  *this = remainder;
+  return *this;
+}
+
+const CBigNum& operator+(const CBigNum& a, const CBigNum& b) {
+  thread_local CBigNum slot;
+  CBigNum sum;
+  const int n = std::max(a.words_[0], b.words_[0]);
+  uint32_t carry = 0;
+  for (int i = 1; i <= n; ++i) {
+    const uint32_t x = i <= a.words_[0] ? a.words_[i] : 0;
+    const uint32_t y = i <= b.words_[0] ? b.words_[i] : 0;
+    const uint32_t s = x + y + carry;
+    sum.words_[i] = uint16_t(s & kMask);
+    carry = s >> kBits;
+  }
+  int count = n;
+  if (carry && count < kLimbs) sum.words_[++count] = uint16_t(carry);
+  sum.words_[0] = uint16_t(count);
+  sum.Normalize();
+  slot = sum;
+  return slot;
+}
+
+const CBigNum& operator-(const CBigNum& a, const CBigNum& b) {
+  thread_local CBigNum slot;
+  CBigNum diff;
+  if (a.Compare(b) > 0) {
+    int borrow = 0;
+    for (int i = 1; i <= a.words_[0]; ++i) {
+      int v = int(a.words_[i]) - (i <= b.words_[0] ? int(b.words_[i]) : 0) - borrow;
+      borrow = v < 0;
+      if (borrow) v += int(CBigNum::kLimbBase);
+      diff.words_[i] = uint16_t(v);
+    }
+    diff.words_[0] = a.words_[0];
+    diff.Normalize();
+  }
+  slot = diff;
+  return slot;
+}
+
+// Column by column: every product of the column and the carry of the one
+// below go into one 32-bit accumulator (see bignum.h for why it fits).
+const CBigNum& operator*(const CBigNum& a, const CBigNum& b) {
+  thread_local CBigNum slot;
+  CBigNum product;
+  const int na = a.words_[0], nb = b.words_[0];
+  if (na && nb) {
+    const int n = std::min(na + nb, kLimbs);
+    uint32_t carry = 0;
+    for (int k = 0; k < n; ++k) {
+      uint32_t acc = carry;
+      const int lo = std::max(0, k - nb + 1), hi = std::min(k, na - 1);
+      for (int i = lo; i <= hi; ++i) acc += uint32_t(a.words_[i + 1]) * b.words_[k - i + 1];
+      product.words_[k + 1] = uint16_t(acc & kMask);
+      carry = acc >> kBits;
+    }
+    product.words_[0] = uint16_t(n);
+    product.Normalize();
+  }
+  slot = product;
+  return slot;
+}
+
+// Each cross product a[i]·a[j], i < j, is computed once and counted twice.
+const CBigNum& CBigNum::Square() const {
+  thread_local CBigNum slot;
+  CBigNum square;
+  const int na = words_[0];
+  if (na) {
+    const int n = std::min(2 * na, kLimbs);
+    uint32_t carry = 0;
+    for (int k = 0; k < n; ++k) {
+      uint32_t cross = 0;
+      const int lo = std::max(0, k - na + 1);
+      for (int i = lo; 2 * i < k; ++i) cross += uint32_t(words_[i + 1]) * words_[k - i + 1];
+      uint32_t acc = carry + 2 * cross;
+      if ((k & 1) == 0 && k / 2 < na) acc += uint32_t(words_[k / 2 + 1]) * words_[k / 2 + 1];
+      square.words_[k + 1] = uint16_t(acc & kMask);
+      carry = acc >> kBits;
+    }
+    square.words_[0] = uint16_t(n);
+    square.Normalize();
+  }
+  slot = square;
+  return slot;
+}
+
+// Long division in base 4096 after shifting both operands so that the
+// divisor's top limb has its high bit set. Each step estimates the next
+// quotient digit from the remainder's top two limbs divided by the divisor's
+// top limb plus one: never too large, so the remainder never goes negative,
+// and short by so little that a step or two per position suffices.
+void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* remainder) {
+  if (b.words_[0] == 0 || a.Compare(b) < 0) {
+    if (remainder) *remainder = a;
+    if (quotient) quotient->FromUInt(0);
+    return;
+  }
+  const int shift = kBits - 1 - (b.BitLength() - 1) % kBits;
+
+  uint32_t r[kWorkLimbs] = {};
+  uint32_t d[kWorkLimbs] = {};
+  uint32_t q[kWorkLimbs] = {};
+  int rn = a.words_[0];
+  const int dn = b.words_[0];
+  for (int i = 0; i < rn; ++i) {
+    const uint32_t v = uint32_t(a.words_[i + 1]) << shift;
+    r[i] |= v & kMask;
+    r[i + 1] = v >> kBits;
+  }
+  if (r[rn]) ++rn;
+  for (int i = 0; i < dn; ++i) {
+    const uint32_t v = uint32_t(b.words_[i + 1]) << shift;
+    d[i] |= v & kMask;
+    d[i + 1] = v >> kBits;
+  }
+  const uint32_t d_top = d[dn - 1] + 1;
+
+  while (rn > dn) {
+    const uint32_t t = r[rn - 1] * CBigNum::kLimbBase + r[rn - 2];
+    const uint32_t digit = t / d_top;
+    const int at = rn - 1 - dn;
+    if (digit) {
+      uint32_t carry = 0;
+      int borrow = 0;
+      for (int i = 0; i < dn; ++i) {
+        const uint32_t p = digit * d[i] + carry;
+        carry = p >> kBits;
+        int v = int(r[at + i]) - int(p & kMask) - borrow;
+        borrow = v < 0;
+        if (borrow) v += int(CBigNum::kLimbBase);
+        r[at + i] = uint32_t(v);
+      }
+      r[rn - 1] -= carry + uint32_t(borrow);
+      q[at] += digit;
+    }
+    if (r[rn - 1] == 0) --rn;
+  }
+
+  // The remainder is below twice the divisor now: at most one subtraction.
+  auto r_at_least_d = [&] {
+    for (int i = dn - 1; i >= 0; --i) {
+      if (r[i] != d[i]) return r[i] > d[i];
+    }
+    return true;
+  };
+  while (rn == dn && r_at_least_d()) {
+    int borrow = 0;
+    for (int i = 0; i < dn; ++i) {
+      int v = int(r[i]) - int(d[i]) - borrow;
+      borrow = v < 0;
+      if (borrow) v += int(CBigNum::kLimbBase);
+      r[i] = uint32_t(v);
+    }
+    ++q[0];
+  }
+
+  if (quotient) {
+    CBigNum out;
+    uint32_t carry = 0;
+    int n = 0;
+    for (int i = 0; i < kLimbs; ++i) {
+      const uint32_t v = q[i] + carry;
+      out.words_[i + 1] = uint16_t(v & kMask);
+      carry = v >> kBits;
+      if (out.words_[i + 1]) n = i + 1;
+    }
+    out.words_[0] = uint16_t(n);
+    *quotient = out;
+  }
+  if (remainder) {
+    CBigNum out;
+    for (int i = 0; i < dn; ++i) {
+      const uint32_t v = (r[i] >> shift) | ((r[i + 1] << (kBits - shift)) & kMask);
+      out.words_[i + 1] = uint16_t(shift ? v : r[i]);
+    }
+    out.words_[0] = uint16_t(dn);
+    out.Normalize();
+    *remainder = out;
+  }
+  platform::SecureZero(r, sizeof r);
+  platform::SecureZero(d, sizeof d);
+  platform::SecureZero(q, sizeof q);
+}
+
+const CBigNum& operator/(const CBigNum& a, const CBigNum& b) {
+  thread_local CBigNum slot;
+  CBigNum quotient;
+  DivMod(a, b, &quotient, nullptr);
+  slot = quotient;
+  return slot;
+}
+
+const CBigNum& operator%(const CBigNum& a, const CBigNum& b) {
+  thread_local CBigNum slot;
+  CBigNum remainder;
+  DivMod(a, b, nullptr, &remainder);
+  slot = remainder;
+  return slot;
+}
+
+const CBigNum& operator<<(const CBigNum& a, int bits) {
+  thread_local CBigNum slot;
+  CBigNum out;
+  if (bits < 0) bits = 0;
+  const int limbs = bits / kBits, rest = bits % kBits;
+  const int na = a.words_[0];
+  int n = 0;
+  uint32_t carry = 0;
+  for (int i = 0; i < na && i + limbs < kLimbs; ++i) {
+    const uint32_t v = (uint32_t(a.words_[i + 1]) << rest) | carry;
+    out.words_[i + limbs + 1] = uint16_t(v & kMask);
+    carry = v >> kBits;
+    n = i + limbs + 1;
+  }
+  if (carry && n < kLimbs && n == na + limbs) out.words_[++n] = uint16_t(carry);
+  out.words_[0] = uint16_t(n);
+  out.Normalize();
+  slot = out;
+  return slot;
+}
+
+const CBigNum& operator>>(const CBigNum& a, int bits) {
+  thread_local CBigNum slot;
+  CBigNum out;
+  if (bits < 0) bits = 0;
+  const int limbs = bits / kBits, rest = bits % kBits;
+  const int n = a.words_[0] - limbs;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t lo = a.words_[i + limbs + 1];
+    const uint32_t hi = i + limbs + 1 < a.words_[0] ? a.words_[i + limbs + 2] : 0;
+    out.words_[i + 1] = uint16_t(((lo >> rest) | (hi << (kBits - rest))) & kMask);
+  }
+  out.words_[0] = uint16_t(n > 0 ? n : 0);
+  out.Normalize();
+  slot = out;
+  return slot;
+}
+
+}  // namespace cardcrypt

@@ -1,0 +1,223 @@
+#include "cardcrypt/rsa/pki.h"
+
+#include <cstring>
+
+#include "cardcrypt/hex_text.h"
+#include "cardcrypt/rsa/rc4_rng.h"
+#include "platform/message_box.h"
+#include "platform/secure_zero.h"
+
+namespace cardcrypt {
+namespace {
+
+// The framework's message box carries the application's title.
+constexpr char kMessageCaption[] = "cardcrypt";
+
+// RandomBelow draws at most this many bytes (enough for 3060 bits).
+constexpr int kRandomBufferBytes = 1024;
+
+void CopyText(char* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
+
+// The bytes of hex text |text| in |buffer| (kNumberBufferBytes), as a number.
+// A longer text is cut at the buffer: only its first kNumberBufferBytes
+// bytes, aligned as the whole text would be, are kept.
+void NumberFromHexBytes(CBigNum* number, uint8_t* buffer, const char* text) {
+  const int length = TextLength(text);
+  std::memset(buffer, 0, kNumberBufferBytes);
+  HexToBytesBounded(buffer, kNumberBufferBytes, text, length);
+  int bytes = (length + 1) / 2;
+  if (bytes > kNumberBufferBytes) bytes = kNumberBufferBytes;
+  number->FromBytes(buffer, bytes);
+  platform::SecureZero(buffer, kNumberBufferBytes);
+}
+
+}  // namespace
+
+const CBigNum& CPKI::RandomBelow(const CBigNum& x) {
+  thread_local CBigNum slot;
+  uint8_t buffer[kRandomBufferBytes];
+  int length = ((x.BitLength() - 1) >> 3) + 1;
+  if (length < 0) length = 0;
+  if (length > kRandomBufferBytes) length = kRandomBufferBytes;
+  CRc4Rng::ForThisThread().Fill(buffer, size_t(length));
+  CBigNum r;
+  r.FromBytes(buffer, length);
+  platform::SecureZero(buffer, size_t(length));
+  slot = r % x;
+  return slot;
+}
+
+// Right to left: the base is squared once per exponent bit and multiplied
+// into the result where the bit is set. The base is reduced first: squaring
+// a base of more than 1530 bits (data above the modulus) would not fit a
+// CBigNum, and the reduction changes no result.
+const CBigNum& CPKI::PowMod(CBigNum base, CBigNum exponent, CBigNum modulus) {
+  thread_local CBigNum slot;
+  CBigNum result(1);
+  base %= modulus;
+  const int bits = exponent.BitLength();
+  for (int i = 0; i < bits; ++i) {
+    if (exponent.TestBit(i)) result = (result * base) % modulus;
+    base = base.Square() % modulus;
+  }
+  slot = result;
+  return slot;
+}
+
+const CBigNum& CPKI::Gcd(CBigNum a, CBigNum b) {
+  thread_local CBigNum slot;
+  while (!b.IsZero()) {
+    const CBigNum r = a % b;
+    a = b;
+    b = r;
+  }
+  slot = a;
+  return slot;
+}
+
+// Extended Euclid on non-negative numbers: the coefficients alternate in
+// sign, so only their magnitudes are kept, and |negative| says whether the
+// final one must be taken from m.
+const CBigNum& CPKI::InverseMod(CBigNum e, CBigNum m) {
+  thread_local CBigNum slot;
+  CBigNum x1(1), x0, a = e, b = m;
+  bool negative = false;
+  while (!b.IsZero()) {
+    CBigNum q, r;
+    DivMod(a, b, &q, &r);
+    const CBigNum qx0 = q * x0;
+    const CBigNum t = x1 + qx0;
+    x1 = x0;
+    x0 = t;
+    a = b;
+    b = r;
+    if (!b.IsZero()) negative = !negative;
+  }
+  if (!negative) x1 = m - x1;
+  slot = x1;
+  return slot;
+}
+
+bool CPKI::MillerRabinRound(const CBigNum& n) {
+  // n - 1 = d * 2^s with d odd; for odd n the lowest set bit above bit 0
+  // gives s.
+  const int bits = n.BitLength();
+  int s = 1;
+  while (s < bits && !n.TestBit(s)) ++s;
+  if (s >= bits) return false;  // n is 1 (or even): not a candidate
+  const CBigNum d = n >> s;
+  CBigNum n_minus_1 = n;
+  --n_minus_1;
+  const CBigNum one(1);
+
+  const CBigNum a = RandomBelow(n);
+  CBigNum x = PowMod(a, d, n);
+  if (x == one || x == n_minus_1) return true;
+  for (int j = 0;;) {
+    x = x.Square() % n;
+    if (x == one) return false;
+    if (++j >= s) return false;
+    if (x == n_minus_1) return true;
+  }
+}
+
+// Start below 2^(k-1), set the two top bits and bit 0, then walk the odd
+// numbers upwards from start + 2 until one passes every round.
+const CBigNum& CPKI::GeneratePrime(int k) {
+  thread_local CBigNum slot;
+  CBigNum x;
+  x.SetBit(k - 1);
+  x = RandomBelow(x);
+  x.SetBit(k - 1);
+  x.SetBit(k - 2);
+  x.SetBit(0);
+  for (;;) {
+    ++x;
+    ++x;
+    int round = 0;
+    while (round < kMillerRabinRounds && MillerRabinRound(x)) ++round;
+    if (round == kMillerRabinRounds) break;
+  }
+  slot = x;
+  return slot;
+}
+
+void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut,
+                       char* privateExponentOut) {
+  thread_local CBigNum e, p, q, n, phi, d;
+  const char* given = exponentInOut ? exponentInOut : "";
+  if (std::strncmp(given, kExponent3Text, std::strlen(kExponent3Text)) == 0) {
+    e = 3;
+  } else if (std::strncmp(given, kExponent65537Text, std::strlen(kExponent65537Text)) == 0) {
+    e = 65537;
+  } else {
+    platform::ShowMessageBox(kExponentMessage, kMessageCaption);
+    return;
+  }
+  // Outside this range the primes' top bits or the products would not fit.
+  if (bits < kMinKeyBits || bits > kMaxKeyBits) return;
+
+  const int k = bits / 2;
+  const CBigNum one(1);
+  do {
+    p = GeneratePrime(k);
+    q = GeneratePrime(k);
+    n = p * q;
+    --p;
+    --q;
+    phi = p * q;
+  } while (Gcd(e, phi) != one);
+  d = InverseMod(e, phi);
+
+  CopyText(modulusOut, n.ToHex());
+  CopyText(exponentInOut, e.ToHex());
+  CopyText(privateExponentOut, d.ToHex());
+  // The primes and phi are secrets; leave nothing of them behind.
+  p = 0u;
+  q = 0u;
+  phi = 0u;
+  d = 0u;
+}
+
+void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char* dataHex,
+                     char* resultOut) {
+  if (TextLength(modulusHex) < kMinModulusChars || TextLength(exponentHex) < 1) return;
+
+  thread_local CBigNum modulus, exponent, data;
+  thread_local uint8_t buffer[kNumberBufferBytes];
+
+  // The exponent is padded to an even number of digits ("0%s" for an odd
+  // length); a longer text is cut at the 300-byte formatting buffer.
+  char padded[kExponentTextChars + 2] = {};
+  const int length = TextLength(exponentHex);
+  const int pad = length & 1;
+  int digits = length + pad;
+  if (digits > kExponentTextChars) digits = kExponentTextChars;
+  if (pad) padded[0] = '0';
+  std::memcpy(padded + pad, exponentHex, size_t(digits - pad));
+
+  NumberFromHexBytes(&modulus, buffer, modulusHex);
+  NumberFromHexBytes(&exponent, buffer, padded);
+  NumberFromHexBytes(&data, buffer, dataHex);
+  platform::SecureZero(padded, sizeof padded);
+
+  CopyText(resultOut, PowMod(data, exponent, modulus).ToHex());
+  exponent = 0u;
+  data = 0u;
+}
+
+void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint8_t* data,
+                     int dataLength, char* resultOut) {
+  if (TextLength(modulusHex) < kMinModulusChars || TextLength(exponentHex) < 1) return;
+
+  thread_local CBigNum modulus, exponent, message;
+  modulus.FromHex(modulusHex);
+  exponent.FromHex(exponentHex);
+  // The length has always been read as a 16-bit signed count.
+  message.FromBytes(data, int(int16_t(dataLength)));
+  CopyText(resultOut, PowMod(message, exponent, modulus).ToHex());
+  exponent = 0u;
+  message = 0u;
+}
+
+}  // namespace cardcrypt

@@ -1,0 +1,90 @@
+#include "cardcrypt/rsa/rc4_rng.h"
+
+#include <atomic>
+#include <ctime>
+#include <utility>
+
+#include "platform/secure_zero.h"
+
+namespace cardcrypt {
+namespace {
+
+// Counts seedings across the process, so that threads seeded within the same
+// clock tick still get different keys.
+std::atomic<uint32_t> g_seed_counter{0};
+
+void store32_le(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+}  // namespace
+
+CRc4Rng::CRc4Rng() {
+  const uint32_t counter = g_seed_counter.fetch_add(1) + 1;
+  const std::clock_t ticks = std::clock();
+  const std::time_t now = std::time(nullptr);
+  // Each thread's own broken-down time: its address differs per thread and
+  // takes the place of the reference that the local-time query returns.
+  thread_local std::tm local_time;
+  const std::tm* lt = localtime_r(&now, &local_time);
+  std::tm fields = lt ? *lt : std::tm{};
+
+  uint8_t seed[kSeedSize];
+  const uint32_t words[kSeedSize / 4] = {
+      counter,
+      uint32_t(ticks),
+      uint32_t(reinterpret_cast<uintptr_t>(lt)),
+      uint32_t(now),
+      uint32_t(fields.tm_sec),
+      uint32_t(fields.tm_min),
+      uint32_t(fields.tm_hour),
+      uint32_t(fields.tm_mday),
+      uint32_t(fields.tm_mon),
+      uint32_t(fields.tm_year),
+      uint32_t(fields.tm_wday),
+      uint32_t(fields.tm_yday),
+      uint32_t(fields.tm_isdst),
+  };
+  for (size_t k = 0; k < kSeedSize / 4; ++k) store32_le(seed + 4 * k, words[k]);
+  Schedule(seed, sizeof seed);
+  platform::SecureZero(seed, sizeof seed);
+  platform::SecureZero(&fields, sizeof fields);
+}
+
+CRc4Rng::CRc4Rng(const uint8_t* key, size_t length) { Schedule(key, length); }
+
+CRc4Rng::~CRc4Rng() {
+  platform::SecureZero(s_, sizeof s_);
+  i_ = j_ = 0;
+}
+
+void CRc4Rng::Schedule(const uint8_t* key, size_t length) {
+  for (int k = 0; k < 256; ++k) s_[k] = uint8_t(k);
+  uint32_t j = 0;
+  for (size_t k = 0; k < 256; ++k) {
+    j = (j + s_[k] + key[k % length]) & 0xFF;
+    std::swap(s_[k], s_[j]);
+  }
+  i_ = j_ = 0;
+}
+
+uint8_t CRc4Rng::NextByte() {
+  i_ = (i_ + 1) & 0xFF;
+  j_ = (j_ + s_[i_]) & 0xFF;
+  std::swap(s_[i_], s_[j_]);
+  return s_[(s_[i_] + s_[j_]) & 0xFF];
+}
+
+void CRc4Rng::Fill(uint8_t* out, size_t count) {
+  for (size_t k = 0; k < count; ++k) out[k] = NextByte();
+}
+
+CRc4Rng& CRc4Rng::ForThisThread() {
+  thread_local CRc4Rng rng;
+  return rng;
+}
+
+}  // namespace cardcrypt

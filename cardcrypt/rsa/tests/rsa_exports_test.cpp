@@ -1,0 +1,305 @@
+// GenRSAKey, RSA_Encrypt, RSA_Decrypt and RSA_Sign through libcardcrypt, as
+// a host calls them: keys from OpenSSL and from GenRSAKey, results checked
+// with OpenSSL's BN and Python's pow, the argument rules, the limits, and two
+// threads making keys at once.
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cardcrypt.h"
+
+namespace {
+
+struct BnFree {
+  void operator()(BIGNUM* b) const { BN_free(b); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
+BN_CTX* Ctx() {
+  thread_local BN_CTX* ctx = BN_CTX_new();
+  return ctx;
+}
+
+Bn HexBn(const std::string& hex) {
+  BIGNUM* b = nullptr;
+  if (hex.empty()) return Bn(BN_new());
+  BN_hex2bn(&b, hex.c_str());
+  return Bn(b);
+}
+
+// What the exports print: upper case, no leading zeros, "" for zero.
+std::string Printed(const BIGNUM* b) {
+  if (BN_is_zero(b)) return "";
+  char* s = BN_bn2hex(b);
+  std::string out(s);
+  OPENSSL_free(s);
+  return out.erase(0, out.find_first_not_of('0'));  // BN pads to whole bytes
+}
+
+std::string RandomHexBelow(const BIGNUM* n) {
+  Bn m(BN_new());
+  BN_rand_range(m.get(), n);
+  return Printed(m.get());
+}
+
+std::string Encrypt(const std::string& n, const std::string& e, const std::string& data) {
+  std::vector<char> out(n.size() + 8, 0);
+  RSA_Encrypt(n.c_str(), e.c_str(), data.c_str(), 0, out.data());
+  return out.data();
+}
+
+std::string Decrypt(const std::string& n, const std::string& d, const std::string& data) {
+  std::vector<char> out(n.size() + 8, 0);
+  RSA_Decrypt(n.c_str(), d.c_str(), data.c_str(), 0, out.data());
+  return out.data();
+}
+
+std::string PowModBn(const std::string& base, const std::string& exponent, const std::string& modulus) {
+  Bn r(BN_new());
+  BN_mod_exp(r.get(), HexBn(base).get(), HexBn(exponent).get(), HexBn(modulus).get(), Ctx());
+  return Printed(r.get());
+}
+
+struct Key {
+  std::string n, e, d;
+};
+
+Key OpenSslKey(int bits, unsigned exponent) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+  EVP_PKEY* pkey = nullptr;
+  EXPECT_EQ(1, EVP_PKEY_keygen_init(ctx));
+  EXPECT_EQ(1, EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, bits));
+  BIGNUM* e = BN_new();
+  BN_set_word(e, exponent);
+  EXPECT_EQ(1, EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, e));
+  BN_free(e);
+  EXPECT_EQ(1, EVP_PKEY_generate(ctx, &pkey));
+  Key key;
+  for (auto [name, out] : {std::pair{OSSL_PKEY_PARAM_RSA_N, &key.n}, std::pair{OSSL_PKEY_PARAM_RSA_E, &key.e},
+                           std::pair{OSSL_PKEY_PARAM_RSA_D, &key.d}}) {
+    BIGNUM* v = nullptr;
+    EXPECT_EQ(1, EVP_PKEY_get_bn_param(pkey, name, &v));
+    *out = Printed(v);
+    BN_free(v);
+  }
+  EVP_PKEY_free(pkey);
+  EVP_PKEY_CTX_free(ctx);
+  return key;
+}
+
+Key GenKey(int bits, const char* exponent) {
+  std::vector<char> n(800, 0), e(800, 0), d(800, 0);
+  std::strcpy(e.data(), exponent);
+  GenRSAKey(bits, n.data(), e.data(), d.data());
+  return {n.data(), e.data(), d.data()};
+}
+
+// Round trips of random messages, each result also checked against BN.
+void ExpectRoundTrips(const Key& key, int messages) {
+  Bn n = HexBn(key.n);
+  for (int i = 0; i < messages; ++i) {
+    const std::string m = RandomHexBelow(n.get());
+    const std::string c = Encrypt(key.n, key.e, m);
+    ASSERT_EQ(PowModBn(m, key.e, key.n), c);
+    ASSERT_EQ(m, Decrypt(key.n, key.d, c));
+  }
+}
+
+TEST(RsaExports, RoundTripsWithOpenSslKeys) {
+  for (auto [bits, e] : {std::pair{512, 3u}, std::pair{512, 65537u}, std::pair{1024, 65537u}}) {
+    ExpectRoundTrips(OpenSslKey(bits, e), 3);
+  }
+}
+
+// The largest modulus: RSA_Decrypt's exponent text stops at 298 digits, so a
+// private exponent of 1530 bits goes through RSA_Sign (read with FromHex).
+TEST(RsaExports, LargestModulusRoundTripsThroughSign) {
+  const Key key = OpenSslKey(1530, 65537);
+  Bn n = HexBn(key.n);
+  const std::string m = RandomHexBelow(n.get());
+  const std::string c = Encrypt(key.n, key.e, m);
+  ASSERT_EQ(PowModBn(m, key.e, key.n), c);
+  Bn cbn = HexBn(c);
+  std::vector<unsigned char> bytes(size_t(BN_num_bytes(cbn.get())));
+  BN_bn2bin(cbn.get(), bytes.data());
+  std::vector<char> out(key.n.size() + 1, 0);
+  RSA_Sign(key.n.c_str(), key.d.c_str(), bytes.data(), int(bytes.size()), out.data());
+  EXPECT_EQ(m, std::string(out.data()));
+}
+
+TEST(RsaExports, GenRSAKey1024GivesA256DigitModulusWithInverseExponents) {
+  const Key key = GenKey(1024, "010001");
+  EXPECT_EQ(256u, key.n.size());
+  EXPECT_EQ("10001", key.e);
+  EXPECT_EQ(1024, BN_num_bits(HexBn(key.n).get()));
+  EXPECT_LT(BN_cmp(HexBn(key.d).get(), HexBn(key.n).get()), 0);
+  ExpectRoundTrips(key, 3);
+}
+
+TEST(RsaExports, GenRSAKeyExponentTexts) {
+  const struct {
+    const char* given;
+    const char* returned;
+  } cases[] = {{"03", "3"}, {"010001", "10001"}, {"0300", "3"}, {"0100017", "10001"}};
+  for (const auto& c : cases) {
+    const Key key = GenKey(96, c.given);
+    EXPECT_EQ(c.returned, key.e) << c.given;
+    EXPECT_EQ(24u, key.n.size()) << c.given;
+    ExpectRoundTrips(key, 2);
+  }
+  // An odd size: primes of (bits - 1) / 2 bits, a modulus of bits - 1.
+  EXPECT_EQ(96, BN_num_bits(HexBn(GenKey(97, "03").n).get()));
+}
+
+TEST(RsaExports, GenRSAKeyRefusesOtherExponentsWithOneLineAndNoOutput) {
+  for (const char* refused : {"3", "10001", "65537", "", "0", "0103", "01000"}) {
+    char n[8] = "nnnnnnn", e[8] = {}, d[8] = "ddddddd";
+    std::strcpy(e, refused);
+    testing::internal::CaptureStderr();
+    GenRSAKey(64, n, e, d);
+    EXPECT_EQ("cardcrypt: Please set the RSA Public Key exponent(E) to '03' or '010001'\n",
+              testing::internal::GetCapturedStderr())
+        << refused;
+    EXPECT_STREQ("nnnnnnn", n);
+    EXPECT_STREQ(refused, e);
+    EXPECT_STREQ("ddddddd", d);
+  }
+}
+
+TEST(RsaExports, GenRSAKeyOutsideItsSizesWritesNothing) {
+  for (int bits : {-1024, -1, 0, 1, 3, 1531, 1532, 3060, 100000}) {
+    char n[8] = "nnnnnnn", e[8] = "03", d[8] = "ddddddd";
+    GenRSAKey(bits, n, e, d);
+    EXPECT_STREQ("nnnnnnn", n) << bits;
+    EXPECT_STREQ("03", e) << bits;
+    EXPECT_STREQ("ddddddd", d) << bits;
+  }
+}
+
+// The argument checks of the three exponentiations: a modulus of fewer than
+// ten characters or an empty exponent leaves the result untouched.
+TEST(RsaExports, ShortModulusAndEmptyExponentWriteNothing) {
+  const unsigned char data[] = {0x12, 0x34};
+  const struct {
+    const char* modulus;
+    const char* exponent;
+  } cases[] = {{"123456789", "3"}, {"", "3"}, {"1234567891", ""}, {"C0FFEE", ""}};
+  for (const auto& c : cases) {
+    char out[16] = "untouched";
+    RSA_Encrypt(c.modulus, c.exponent, "1234", 0, out);
+    EXPECT_STREQ("untouched", out) << c.modulus << "/" << c.exponent;
+    RSA_Decrypt(c.modulus, c.exponent, "1234", 0, out);
+    EXPECT_STREQ("untouched", out);
+    RSA_Sign(c.modulus, c.exponent, data, 2, out);
+    EXPECT_STREQ("untouched", out);
+  }
+  char out[32] = {};
+  RSA_Encrypt("1234567891", "3", "2", 0, out);  // ten characters are enough
+  EXPECT_STREQ("8", out);
+}
+
+TEST(RsaExports, HexTextRules) {
+  const std::string n = "D55D12E27DF3A5C1B";  // odd length: read as 0D55...
+  const struct {
+    const char* what;
+    std::string exponent, data, expected;
+  } cases[] = {
+      {"exponent 10001 is 0x010001", "10001", "123456", PowModBn("123456", "10001", n)},
+      {"odd data with implied 0", "3", "ABC", PowModBn("0ABC", "3", n)},
+      {"lower-case digits", "3", "abcdef", PowModBn("ABCDEF", "3", n)},
+      {"leading zero digits dropped", "1", "0000ABCD", "ABCD"},
+      {"zero result is empty", "3", "00", ""},
+      {"data equal to modulus", "3", "0" + n, ""},
+      {"data above modulus reduced", "1", "1" + std::string(20, '0'),
+       PowModBn("1" + std::string(20, '0'), "1", n)},
+      {"exponent zero", "00", "1234", "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, Encrypt(n, c.exponent, c.data)) << c.what;
+}
+
+struct SignCase {
+  const char* modulus;
+  const char* exponent;
+  const char* message_hex;
+  int length;
+  const char* result;
+};
+
+const SignCase kPythonPow[] = {
+#include "rsa_pow_vectors.inc"
+};
+
+TEST(RsaExports, SignAgreesWithPythonPow) {
+  for (const SignCase& c : kPythonPow) {
+    std::vector<unsigned char> message(std::strlen(c.message_hex) / 2 + 1);
+    for (size_t i = 0; i + 1 < message.size(); ++i) {
+      message[i] = static_cast<unsigned char>(std::stoul(std::string(c.message_hex + 2 * i, 2), nullptr, 16));
+    }
+    std::vector<char> out(std::strlen(c.modulus) + 8, 'x');
+    RSA_Sign(c.modulus, c.exponent, message.data(), c.length, out.data());
+    EXPECT_STREQ(c.result, out.data()) << c.modulus << " ^ " << c.exponent << " length " << c.length;
+  }
+}
+
+// Texts beyond the buffers are cut, never written past (AddressSanitizer
+// watches); the numbers stay within 3060 bits and results within the modulus.
+TEST(RsaExports, OverlongTextsAreCut) {
+  const std::string n = OpenSslKey(512, 3).n;
+  std::mt19937 rng(31);
+  std::string long_data(5000, '0'), long_exponent(1001, '0');
+  for (char& c : long_data) c = "0123456789ABCDEF"[rng() % 16];
+  for (char& c : long_exponent) c = "0123456789ABCDEF"[rng() % 16];
+  std::vector<char> out(4096, 0);
+  RSA_Encrypt(n.c_str(), long_exponent.c_str(), long_data.c_str(), 0, out.data());
+  EXPECT_LE(std::strlen(out.data()), n.size());
+  // The exponent is cut at 298 digits (the odd text padded with one '0').
+  const std::string cut_exponent = ("0" + long_exponent).substr(0, 298);
+  std::string first_bytes = long_data.substr(0, 2050);
+  Bn data = HexBn(first_bytes);
+  Bn capacity(BN_new());
+  BN_set_bit(capacity.get(), 3060);
+  BN_mod(data.get(), data.get(), capacity.get(), Ctx());
+  EXPECT_EQ(PowModBn(Printed(data.get()), cut_exponent, n), std::string(out.data()));
+
+  std::string long_modulus(6000, 'F');
+  RSA_Encrypt(long_modulus.c_str(), "3", long_data.c_str(), 0, out.data());
+  EXPECT_LE(std::strlen(out.data()), 765u);
+  RSA_Sign(long_modulus.c_str(), long_exponent.c_str(),
+           reinterpret_cast<const unsigned char*>(long_data.data()), 4000, out.data());
+  EXPECT_LE(std::strlen(out.data()), 765u);
+}
+
+// Key generation and exponentiation on two threads at once: each thread has
+// its own numbers and generator, so both keys come out whole.
+TEST(RsaExports, TwoThreadsMakeKeysAtOnce) {
+  Key keys[2];
+  std::string results[2];
+  const Key fixed = OpenSslKey(512, 65537);
+  const std::string m = "0123456789ABCDEF0123456789ABCDEF";
+  auto work = [&](int t) {
+    for (int round = 0; round < 2; ++round) {
+      keys[t] = GenKey(256 + 64 * t, t ? "03" : "010001");
+      results[t] = Encrypt(fixed.n, fixed.d, m);
+    }
+  };
+  std::thread a(work, 0), b(work, 1);
+  a.join();
+  b.join();
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(256 + 64 * t, BN_num_bits(HexBn(keys[t].n).get()));
+    ExpectRoundTrips(keys[t], 2);
+    EXPECT_EQ(PowModBn(m, fixed.d, fixed.n), results[t]);
+  }
+  EXPECT_NE(keys[0].n, keys[1].n);
+}
+
+}  // namespace

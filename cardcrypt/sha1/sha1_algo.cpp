@@ -1,0 +1,82 @@
+// The second SHA-1: one pass over a whole message, its schedule kept in a
+// 16-word circular buffer (FIPS 180-1, 8, "method 2"), with its own padding
+// instead of a context. It shares nothing with sha1.cpp on purpose, so that
+// the two can be checked against each other.
+#include <cstring>
+
+#include "cardcrypt/sha1/sha1.h"
+#include "platform/secure_zero.h"
+
+namespace cardcrypt {
+namespace {
+
+constexpr uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+// FIPS 180-1, 8: W[s] with s = t mod 16, rebuilt in place from t = 16 on.
+uint32_t Schedule(uint32_t w[16], int t) {
+  const int s = t & 15;
+  if (t >= 16) w[s] = Rotl(w[(s + 13) & 15] ^ w[(s + 8) & 15] ^ w[(s + 2) & 15] ^ w[s], 1);
+  return w[s];
+}
+
+void ProcessBlock(uint32_t h[5], const uint8_t* block) {
+  uint32_t w[16];
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t* p = block + 4 * i;
+    w[i] = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  }
+  uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+  for (int t = 0; t < 80; ++t) {
+    uint32_t f, k;
+    switch (t / 20) {
+      case 0: f = d ^ (b & (c ^ d)); k = 0x5A827999; break;
+      case 1: f = b ^ c ^ d; k = 0x6ED9EBA1; break;
+      case 2: f = (b & c) | (d & (b | c)); k = 0x8F1BBCDC; break;
+      default: f = b ^ c ^ d; k = 0xCA62C1D6; break;
+    }
+    const uint32_t temp = Rotl(a, 5) + f + e + Schedule(w, t) + k;
+    e = d;
+    d = c;
+    c = Rotl(b, 30);
+    b = a;
+    a = temp;
+  }
+  h[0] += a;
+  h[1] += b;
+  h[2] += c;
+  h[3] += d;
+  h[4] += e;
+  platform::SecureZero(w, sizeof w);
+}
+
+}  // namespace
+
+void Sha1Algo(const uint8_t* data, size_t length, uint8_t digest[kSha1DigestSize]) {
+  uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+
+  size_t done = 0;
+  for (; done + kSha1BlockSize <= length; done += kSha1BlockSize) ProcessBlock(h, data + done);
+
+  // The tail, the 0x80 byte and, when at least eight bytes are left behind
+  // them, the bit length; otherwise the length goes into one more block.
+  uint8_t last[2 * kSha1BlockSize] = {};
+  const size_t tail = length - done;
+  if (tail) std::memcpy(last, data + done, tail);
+  last[tail] = 0x80;
+  const size_t blocks = tail + 9 <= kSha1BlockSize ? 1 : 2;
+  const uint64_t bits = uint64_t(length) << 3;
+  uint8_t* len = last + blocks * kSha1BlockSize - 8;
+  for (int i = 0; i < 8; ++i) len[i] = uint8_t(bits >> (56 - 8 * i));
+  for (size_t i = 0; i < blocks; ++i) ProcessBlock(h, last + i * kSha1BlockSize);
+
+  for (int i = 0; i < 5; ++i) {
+    digest[4 * i] = uint8_t(h[i] >> 24);
+    digest[4 * i + 1] = uint8_t(h[i] >> 16);
+    digest[4 * i + 2] = uint8_t(h[i] >> 8);
+    digest[4 * i + 3] = uint8_t(h[i]);
+  }
+  platform::SecureZero(last, sizeof last);
+  platform::SecureZero(h, sizeof h);
+}
+
+}  // namespace cardcrypt

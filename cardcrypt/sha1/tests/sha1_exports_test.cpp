@@ -1,0 +1,143 @@
+// SHA1, SHA1_byte and SHA1_Algo through libcardcrypt, as a host calls them:
+// hex text and string forms, no terminator, odd lengths, the work areas.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cardcrypt.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kWorkArea = 4096;      // SHA1, SHA1_byte
+constexpr size_t kAlgoWorkArea = 2048;  // SHA1_Algo
+constexpr char kSentinel = 0x5A;
+
+std::string Hex(const uint8_t* p, size_t n, bool upper = true) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s.push_back(digits[p[i] >> 4]);
+    s.push_back(digits[p[i] & 15]);
+  }
+  return s;
+}
+
+std::string Evp(const uint8_t* data, size_t n) {
+  uint8_t digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EXPECT_EQ(1, EVP_Digest(data, n, digest, &size, EVP_sha1(), nullptr));
+  return Hex(digest, size);
+}
+
+// Runs a hex export into a sentinel-filled buffer; checks that exactly 40
+// characters were written.
+std::string HexExport(void (*fn)(const char*, char*), const std::string& text) {
+  char out[64];
+  std::memset(out, kSentinel, sizeof out);
+  fn(text.c_str(), out);
+  EXPECT_EQ(kSentinel, out[40]) << "a terminator or more was written";
+  return std::string(out, 40);
+}
+
+std::string ByteExport(const std::string& text) {
+  unsigned char out[32];
+  std::memset(out, kSentinel, sizeof out);
+  SHA1_byte(text.c_str(), out);
+  EXPECT_EQ(kSentinel, char(out[20])) << "more than 20 bytes were written";
+  return Hex(out, 20);
+}
+
+Bytes Random(std::mt19937& rng, size_t n) {
+  Bytes m(n);
+  for (auto& b : m) b = uint8_t(rng());
+  return m;
+}
+
+struct Vector {
+  const char* message_hex;
+  const char* digest_hex;
+};
+
+const Vector kHashlib[] = {
+#include "sha1_hashlib_vectors.inc"
+};
+
+TEST(Sha1Exports, StandardsFirstExampleInEveryForm) {
+  const std::string abc = "A9993E364706816ABA3E25717850C26C9CD0D89D";  // FIPS 180-1, A
+  EXPECT_EQ(abc, HexExport(SHA1, "616263"));
+  EXPECT_EQ(abc, HexExport(SHA1_Algo, "616263"));
+  EXPECT_EQ(abc, ByteExport("abc"));
+}
+
+TEST(Sha1Exports, EmptyMessage) {
+  const std::string empty = "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
+  EXPECT_EQ(empty, HexExport(SHA1, ""));
+  EXPECT_EQ(empty, HexExport(SHA1_Algo, ""));
+  EXPECT_EQ(empty, ByteExport(""));
+}
+
+TEST(Sha1Exports, HashlibVectorsInUpperAndLowerCase) {
+  for (const Vector& v : kHashlib) {
+    const std::string upper = v.message_hex;
+    std::string lower = upper;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const size_t n = upper.size() / 2;
+    EXPECT_EQ(v.digest_hex, HexExport(SHA1, upper)) << "length " << n;
+    EXPECT_EQ(v.digest_hex, HexExport(SHA1, lower)) << "length " << n;
+    if (n <= kAlgoWorkArea) {
+      EXPECT_EQ(v.digest_hex, HexExport(SHA1_Algo, upper)) << "length " << n;
+      EXPECT_EQ(v.digest_hex, HexExport(SHA1_Algo, lower)) << "length " << n;
+    }
+  }
+}
+
+// Every length SHA1_Algo takes, both hex exports against OpenSSL.
+TEST(Sha1Exports, BothHexFormsAgreeAtEveryLengthOfTheSmallerArea) {
+  std::mt19937 rng(17);
+  const Bytes m = Random(rng, kAlgoWorkArea);
+  const std::string text = Hex(m.data(), m.size());
+  for (size_t n = 0; n <= kAlgoWorkArea; ++n) {
+    const std::string want = Evp(m.data(), n);
+    const std::string prefix = text.substr(0, 2 * n);
+    ASSERT_EQ(want, HexExport(SHA1, prefix)) << "length " << n;
+    ASSERT_EQ(want, HexExport(SHA1_Algo, prefix)) << "length " << n;
+  }
+}
+
+TEST(Sha1Exports, StringFormHashesTheCharactersAsTheyAre) {
+  std::mt19937 rng(19);
+  for (size_t n : {size_t(1), size_t(55), size_t(56), size_t(64), size_t(1000), kWorkArea}) {
+    std::string text(n, ' ');
+    for (char& c : text) c = char(1 + rng() % 255);  // any byte but NUL
+    EXPECT_EQ(Evp(reinterpret_cast<const uint8_t*>(text.data()), n), ByteExport(text)) << n;
+  }
+}
+
+// An odd text converts with an implied leading '0' and hashes length / 2
+// bytes: "6162636" is 06 16 26 36, of which 06 16 26 are hashed.
+TEST(Sha1Exports, OddLengthDropsTheLastByteOfTheConversion) {
+  const uint8_t hashed[] = {0x06, 0x16, 0x26};
+  EXPECT_EQ(Evp(hashed, 3), HexExport(SHA1, "6162636"));
+  EXPECT_EQ(Evp(hashed, 3), HexExport(SHA1_Algo, "6162636"));
+  EXPECT_EQ(Evp(nullptr, 0), HexExport(SHA1, "6"));
+}
+
+// Messages longer than the work areas are cut at them, never written past.
+TEST(Sha1Exports, LongMessagesAreCutAtTheWorkAreas) {
+  std::mt19937 rng(23);
+  const Bytes m = Random(rng, 3 * kWorkArea);
+  const std::string text = Hex(m.data(), m.size());
+  EXPECT_EQ(Evp(m.data(), kWorkArea), HexExport(SHA1, text));
+  EXPECT_EQ(Evp(m.data(), kAlgoWorkArea), HexExport(SHA1_Algo, text));
+  EXPECT_EQ(Evp(m.data(), kAlgoWorkArea), HexExport(SHA1_Algo, text.substr(0, 2 * kWorkArea)));
+  const std::string chars(kWorkArea + 100, 'q');
+  EXPECT_EQ(Evp(reinterpret_cast<const uint8_t*>(chars.data()), kWorkArea), ByteExport(chars));
+}
+
+}  // namespace
