@@ -1,0 +1,43 @@
+// Opening files the way the archive code needs on every platform.
+//
+// Extraction writes names that come from an archive, i.e. from whoever made
+// it. The functions below resolve such a name one directory at a time below
+// the current directory and never follow a symbolic link on the way, so a
+// link planted in the tree (or one that appears between two calls) cannot
+// carry a write to somewhere else.
+#ifndef SEALKIT_PLATFORM_FILE_ACCESS_H
+#define SEALKIT_PLATFORM_FILE_ACCESS_H
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// fopen(path, "rb") that also fails (errno EISDIR) on a directory, as the
+// C library does on Windows; glibc would open it and fail on the first read.
+FILE* OpenFileForReading(const char* path);
+
+// Opens |path|, a relative name with "/" between its parts, for writing below
+// the current directory, creating the file or truncating an existing one
+// (mode 0666 less the umask for a new file). A symbolic link anywhere in the
+// path, the last part included, makes the call fail, as does a ".." part.
+//
+// With |make_directories| false, every directory on the way must exist. With
+// it true, a missing one is created (mode 0777 less the umask); if creating
+// one fails because its parent vanished (ENOENT), |*failed_directory|
+// receives the path up to it. Other creation failures show as the open's own
+// failure.
+//
+// Returns a file descriptor, or -1 with errno set.
+int OpenBelowCurrentDirectory(const std::string& path, bool make_directories,
+                              std::string* failed_directory);
+
+// Creates the directory |path| (one level, trailing "/" allowed) below the
+// current directory, mode 0777 less the umask, under the same rules for
+// links and ".." as OpenBelowCurrentDirectory. Returns 0, or -1 with errno
+// set (EEXIST when it is there already).
+int MakeDirectoryBelowCurrentDirectory(const std::string& path);
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,142 @@
+#include "platform/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh directory "work" inside a fresh "outside"
+// directory, so a write that escapes the current directory can be seen.
+class FileAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    std::string pattern = "/tmp/sealkit-file-access-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    outside_ = pattern;
+    fs::create_directory(outside_ / "work");
+    fs::current_path(outside_ / "work");
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(outside_);
+  }
+
+  static void Put(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+  static std::string Get(const fs::path& p) {
+    std::ifstream f(p);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  fs::path saved_;
+  fs::path outside_;
+};
+
+int Open(const std::string& path, bool make) {
+  std::string failed;
+  return platform::OpenBelowCurrentDirectory(path, make, &failed);
+}
+
+TEST_F(FileAccess, CreatesMissingDirectoriesOnlyWhenAsked) {
+  errno = 0;
+  EXPECT_EQ(Open("a/b/c.txt", false), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fs::exists("a"));
+
+  const int fd = Open("a/b/c.txt", true);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "xyz", 3), 3);
+  close(fd);
+  EXPECT_EQ(Get("a/b/c.txt"), "xyz");
+}
+
+TEST_F(FileAccess, TruncatesAnExistingFile) {
+  Put("f.txt", "a longer old content");
+  const int fd = Open("./f.txt", false);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "new", 3), 3);
+  close(fd);
+  EXPECT_EQ(Get("f.txt"), "new");
+}
+
+TEST_F(FileAccess, ModesFollowTheUmask) {
+  const mode_t old = umask(027);
+  const int fd = Open("d/f.txt", true);
+  umask(old);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  struct stat st {};
+  ASSERT_EQ(stat("d", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  ASSERT_EQ(stat("d/f.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(FileAccess, NeverFollowsASymbolicLink) {
+  Put(outside_ / "victim.txt", "precious");
+  fs::create_directory_symlink(outside_, "up");
+  fs::create_symlink(outside_ / "victim.txt", "victim.txt");
+  fs::create_symlink(outside_ / "nowhere.txt", "dangling.txt");
+  fs::create_directory("real");
+  fs::create_directory_symlink("real", "inner");  // even one that stays inside
+
+  for (const char* path : {"up/escape.txt", "up/new/escape.txt", "victim.txt", "dangling.txt",
+                           "inner/x.txt"}) {
+    for (bool make : {false, true}) {
+      EXPECT_EQ(Open(path, make), -1) << path;
+    }
+  }
+  EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory("up/newdir"), -1);
+  EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory("up/newdir/"), -1);
+
+  EXPECT_EQ(Get(outside_ / "victim.txt"), "precious");
+  EXPECT_FALSE(fs::exists(outside_ / "escape.txt"));
+  EXPECT_FALSE(fs::exists(outside_ / "new"));
+  EXPECT_FALSE(fs::exists(outside_ / "newdir"));
+  EXPECT_FALSE(fs::exists(outside_ / "nowhere.txt"));
+  EXPECT_TRUE(fs::is_empty("real"));
+}
+
+TEST_F(FileAccess, RefusesParentParts) {
+  for (const char* path : {"../x.txt", "a/../../x.txt", "a/..", ".."}) {
+    EXPECT_EQ(Open(path, true), -1) << path;
+    EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory(path), -1) << path;
+  }
+  EXPECT_FALSE(fs::exists(outside_ / "x.txt"));
+}
+
+TEST_F(FileAccess, MakesOneDirectoryLevel) {
+  EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory("d/"), 0);
+  EXPECT_TRUE(fs::is_directory("d"));
+  errno = 0;
+  EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory("d"), -1);
+  EXPECT_EQ(errno, EEXIST);
+  errno = 0;
+  EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory("p/q/"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fs::exists("p"));
+}
+
+TEST_F(FileAccess, ReadingRefusesADirectory) {
+  fs::create_directory("d");
+  Put("f.txt", "x");
+  errno = 0;
+  EXPECT_EQ(platform::OpenFileForReading("d"), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+  FILE* f = platform::OpenFileForReading("f.txt");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(platform::OpenFileForReading("missing.txt"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include <cstdio>
+
+#include "sealcore.h"
+#include "sealcore/archive/unzip_archive.h"
+#include "sealcore/archive/zip_file.h"
+#include "sealcore/export_guard.h"
+
+// Both functions talk to their caller only through standard output; the lines
+// are flushed before returning so that they come before whatever the host
+// prints next, even when its standard output is a pipe.
+namespace {
+
+template <typename Body>
+int ArchiveCall(Body&& body) {
+  const int result = sealcore::Guarded(0, [&] {
+    body();
+    return 0;
+  });
+  std::fflush(stdout);
+  return result;
+}
+
+}  // namespace
+
+SEALCORE_EXPORT int QENZip(const char* filePath, const char* archiveName) {
+  return ArchiveCall([&] { sealcore::ZipFile(filePath, archiveName); });
+}
+
+SEALCORE_EXPORT int QENUnzip(const char* archiveName) {
+  return ArchiveCall([&] { sealcore::UnzipArchive(archiveName); });
+}

@@ -1,0 +1,37 @@
+// The naming rules of the archive functions: how a requested archive name
+// becomes the file that is written, what name a file is stored under, and
+// which stored names may be written below the current directory.
+#ifndef SEALCORE_ARCHIVE_ARCHIVE_NAMES_H
+#define SEALCORE_ARCHIVE_ARCHIVE_NAMES_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sealcore {
+
+// Archive names live in 256-byte buffers on the other side of the interface:
+// 255 characters and a terminating zero.
+constexpr size_t kArchiveNameMax = 255;
+
+// The archive's file name for a requested |name|: everything after the last
+// "." (directory parts included) becomes "zip", and a name without "." gets
+// ".zip" appended. So "backup.tar.gz" gives "backup.tar.zip" and "a.d/b"
+// gives "a.zip". The result may exceed kArchiveNameMax; callers refuse it.
+std::string ArchiveFileName(std::string_view name);
+
+// The name a file is stored under in an archive: |path| without leading "/"
+// or "\" and without any directory part, either separator counting.
+std::string_view StoredName(std::string_view path);
+
+// Sets |*path| to the relative path that the entry named |stored| is written
+// to, with "\" turned into "/" (archives made on Windows use either), and
+// returns true. Returns false, leaving |*path| alone, when writing the entry
+// could reach outside the current directory: the name is absolute ("/x",
+// "\x"), starts with a drive ("C:"), has a ".." part, or holds a zero byte
+// (|stored| is the name as the archive records it, with its full length).
+bool EntryPathBelowCurrentDirectory(std::string_view stored, std::string* path);
+
+}  // namespace sealcore
+
+#endif

@@ -1,0 +1,67 @@
+// QENZip and QENUnzip as a host sees them: through the shared library.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "archive_harness.h"
+#include "sealcore.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace archive_test;
+
+class ArchiveExports : public ScratchTest {};
+
+constexpr time_t kWinter = 1610736359;  // 2021-01-15 13:45:59 EST
+
+TEST_F(ArchiveExports, RoundTrip) {
+  const std::string data = MixedBytes(1 << 20, 7);
+  fs::create_directory("in");
+  WriteFile("in/report.txt", data);
+  SetMtime("in/report.txt", kWinter);
+  EXPECT_EQ(CaptureStdout([] { return QENZip("in/report.txt", "out/report.sign"); }),
+            "error opening out/report.zip\n");
+  fs::create_directory("out");
+  EXPECT_EQ(CaptureStdout([] { return QENZip("in/report.txt", "out/report.sign"); }),
+            "creating out/report.zip\nFile : in/report.txt is 1048576 bytes\n");
+  EXPECT_EQ(Shell("unzip -tqq out/report.zip"), 0);
+
+  fs::create_directory("back");
+  ASSERT_EQ(chdir("back"), 0);
+  EXPECT_EQ(CaptureStdout([] { return QENUnzip("../out/report"); }),
+            "../out/report opened \n extracting: report.txt\n");
+  EXPECT_EQ(ReadFile("report.txt"), data);
+  EXPECT_EQ(Mtime("report.txt"), kWinter - 1);
+}
+
+// The lines must reach the host's standard output before it writes anything
+// else, even when that is a pipe and stdio would hold them back.
+TEST_F(ArchiveExports, FlushesItsLinesBeforeReturning) {
+  WriteFile("a.txt", "a");
+  const auto host = [](const std::function<void()>& call) {
+    return CaptureStdout([&] {
+      std::printf("host before\n");
+      call();
+      const char after[] = "host after\n";
+      return write(STDOUT_FILENO, after, sizeof after - 1) == sizeof after - 1 ? 0 : 1;
+    });
+  };
+  EXPECT_EQ(host([] { QENZip("a.txt", "a"); }),
+            "host before\ncreating a.zip\nFile : a.txt is 1 bytes\nhost after\n");
+  EXPECT_EQ(host([] { QENUnzip("a"); }), "host before\na opened \n extracting: a.txt\nhost after\n");
+  EXPECT_EQ(host([] { QENUnzip("none"); }), "host before\nCannot open none or none.zip\nhost after\n");
+}
+
+TEST_F(ArchiveExports, NullArgumentsDoNothing) {
+  WriteFile("a.txt", "a");
+  EXPECT_EQ(CaptureStdout([] { return QENZip(nullptr, "a"); }), "");
+  EXPECT_EQ(CaptureStdout([] { return QENZip("a.txt", nullptr); }), "");
+  EXPECT_EQ(CaptureStdout([] { return QENUnzip(nullptr); }), "");
+  EXPECT_EQ(Tree("."), std::set<std::string>{"a.txt"});
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "sealcore/archive/archive_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using sealcore::ArchiveFileName;
+using sealcore::EntryPathBelowCurrentDirectory;
+using sealcore::StoredName;
+
+TEST(ArchiveFileName, ReplacesTheLastExtensionOrAppendsOne) {
+  const struct {
+    const char* requested;
+    const char* written;
+  } cases[] = {
+      {"backup", "backup.zip"},
+      {"backup.dat", "backup.zip"},
+      {"backup.tar.gz", "backup.tar.zip"},
+      {"backup.jpeg", "backup.zip"},
+      {"out.c", "out.zip"},
+      {"backup.zip", "backup.zip"},
+      {"backup.", "backup.zip"},
+      {"dir/backup", "dir/backup.zip"},
+      // The last "." may sit in a directory part; the rule still applies.
+      {"v1.2/out", "v1.zip"},
+      {"./backup", ".zip"},
+      {"", ".zip"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ArchiveFileName(c.requested), c.written) << c.requested;
+}
+
+TEST(StoredName, KeepsOnlyTheBareName) {
+  const struct {
+    const char* path;
+    const char* stored;
+  } cases[] = {
+      {"a.txt", "a.txt"},
+      {"C:\\data\\a.txt", "a.txt"},
+      {"/home/user/a.txt", "a.txt"},
+      {"dir/sub\\a.txt", "a.txt"},
+      {"\\\\server\\share\\a.txt", "a.txt"},
+      {"///a.txt", "a.txt"},
+      {"dir/", ""},
+      {"C:a.txt", "C:a.txt"},  // a drive without separator is part of the name
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoredName(c.path), c.stored) << c.path;
+}
+
+TEST(EntryPath, ConfinesNamesToTheCurrentDirectory) {
+  const struct {
+    std::string stored;
+    const char* path;  // nullptr: refused
+  } cases[] = {
+      {"a.txt", "a.txt"},
+      {"dir/sub/a.txt", "dir/sub/a.txt"},
+      {"dir\\sub\\a.txt", "dir/sub/a.txt"},
+      {"dir/", "dir/"},
+      {"./a.txt", "./a.txt"},
+      {"a..b/..c/d..", "a..b/..c/d.."},  // dots inside a name are harmless
+      {"...", "..."},
+      {"", ""},
+      {"../a.txt", nullptr},
+      {"..", nullptr},
+      {"../", nullptr},
+      {"dir/../../a.txt", nullptr},
+      {"dir/../a.txt", nullptr},  // stays inside, but refused all the same
+      {"dir/..", nullptr},
+      {"..\\a.txt", nullptr},
+      {"dir\\..\\..\\a.txt", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\etc\\passwd", nullptr},
+      {"C:\\Windows\\a.txt", nullptr},
+      {"c:a.txt", nullptr},
+      {"Z:/a.txt", nullptr},
+      {std::string("a.txt\0/../../x", 14), nullptr},
+      {std::string("\0", 1), nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string path = "untouched";
+    const bool ok = EntryPathBelowCurrentDirectory(c.stored, &path);
+    if (c.path) {
+      EXPECT_TRUE(ok) << c.stored;
+      EXPECT_EQ(path, c.path) << c.stored;
+    } else {
+      EXPECT_FALSE(ok) << c.stored;
+      EXPECT_EQ(path, "untouched") << c.stored;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+// QENZip and QENUnzip behaviour through the core functions, judged by
+// independent peers: Python's zipfile and Info-ZIP's zip and unzip.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive_harness.h"
+#include "sealcore/archive/unzip_archive.h"
+#include "sealcore/archive/zip_file.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace archive_test;
+
+std::string Zip(const std::string& file, const std::string& archive, ChildLimits limits = {}) {
+  return CaptureStdout(
+      [&] {
+        sealcore::ZipFile(file.c_str(), archive.c_str());
+        return 0;
+      },
+      limits);
+}
+
+std::string Unzip(const std::string& archive, ChildLimits limits = {}) {
+  return CaptureStdout(
+      [&] {
+        sealcore::UnzipArchive(archive.c_str());
+        return 0;
+      },
+      limits);
+}
+
+// A moment with an odd second, in summer time in kTimeZone.
+constexpr time_t kSummer = 1623779159;  // 2021-06-15 13:45:59 EDT
+constexpr time_t kWinter = 1610736358;  // 2021-01-15 13:45:58 EST
+
+// What Python's zipfile sees in |archive|: one line per entry with its name,
+// method, version needed, flags, extra length, whether its date is the local
+// time of |source|'s mtime at DOS precision, and whether its data equals the
+// file |source| (an empty |source| skips both checks).
+std::string PythonView(const std::string& archive, const std::string& source) {
+  return Python(
+      "import os, time, zipfile\n"
+      "src = " + PyQuote(source) + "\n"
+      "with zipfile.ZipFile(" + PyQuote(archive) + ") as z:\n"
+      "    if z.comment: print('comment', z.comment)\n"
+      "    for i in z.infolist():\n"
+      "        line = [i.filename, i.compress_type, i.extract_version, i.flag_bits, len(i.extra)]\n"
+      "        if src:\n"
+      "            lt = time.localtime(os.stat(src).st_mtime)\n"
+      "            want = tuple(lt[:5]) + (lt[5] // 2 * 2,)\n"
+      "            line.append('date ok' if i.date_time == want else 'date %s != %s' % (i.date_time, want))\n"
+      "            line.append('data ok' if z.read(i) == open(src, 'rb').read() else 'data differs')\n"
+      "        print(*line)\n");
+}
+
+// The lines QENUnzip prints for a sound archive, derived from Python's view
+// of its entry order.
+std::string ExpectedUnzipLines(const std::string& archive, const std::string& name_given) {
+  return name_given + " opened \n" +
+         Python("import zipfile\n"
+                "for n in zipfile.ZipFile(" + PyQuote(archive) + ").namelist():\n"
+                "    print(('creating directory ' if n.endswith('/') else ' extracting: ') + n)\n");
+}
+
+// --------------------------------------------------------------------------
+// QENZip
+
+class ZipTest : public ScratchTest {};
+
+TEST_F(ZipTest, ArchivesPassInfoZipAndPython) {
+  const struct {
+    const char* label;
+    std::string data;
+    time_t mtime;
+  } cases[] = {
+      {"empty", "", kSummer},
+      {"short text", "hello, archive\n", kWinter},
+      {"one read buffer", MixedBytes(16384, 1), kSummer},
+      {"one byte more", MixedBytes(16385, 2), kWinter},
+      {"mixed 3 MiB", MixedBytes(3 << 20, 3), kSummer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::create_directories("in");
+    WriteFile("in/data.bin", c.data);
+    SetMtime("in/data.bin", c.mtime);
+    EXPECT_EQ(Zip("in/data.bin", "out"),
+              "creating out.zip\nFile : in/data.bin is " + std::to_string(c.data.size()) +
+                  " bytes\n");
+    EXPECT_EQ(Shell("unzip -tqq out.zip"), 0);
+    // Deflated, version 2.0, no flags (no encryption, no UTF-8), no extra.
+    EXPECT_EQ(PythonView("out.zip", "in/data.bin"), "data.bin 8 20 0 0 date ok data ok\n");
+    fs::remove_all("in");
+    fs::remove("out.zip");
+  }
+}
+
+TEST_F(ZipTest, AdjustsTheArchiveName) {
+  const struct {
+    const char* requested;
+    const char* written;
+  } cases[] = {
+      {"backup", "backup.zip"},
+      {"backup.dat", "backup.zip"},
+      {"backup.tar.gz", "backup.tar.zip"},
+      {"backup.jpeg", "backup.zip"},
+      {"out.c", "out.zip"},
+      {"sub/backup.zip", "sub/backup.zip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
+    fs::create_directory("sub");
+    WriteFile("data.txt", "abc");
+    EXPECT_EQ(Zip("data.txt", c.requested),
+              std::string("creating ") + c.written + "\nFile : data.txt is 3 bytes\n");
+    std::set<std::string> want = {"data.txt", "sub/", c.written};
+    EXPECT_EQ(Tree("."), want);
+    EXPECT_EQ(PythonView(c.written, ""), "data.txt 8 20 0 0\n");
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+  }
+}
+
+TEST_F(ZipTest, StoresTheBareName) {
+  fs::create_directories("sub/dir");
+  WriteFile("sub/dir/a.txt", "bare\n");
+  for (const std::string& path : {std::string("sub/dir/a.txt"), std::string("./sub//dir///a.txt"),
+                                  work_ + "/sub/dir/a.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Zip(path, "bare"), "creating bare.zip\nFile : " + path + " is 5 bytes\n");
+    EXPECT_EQ(PythonView("bare.zip", "sub/dir/a.txt"), "a.txt 8 20 0 0 date ok data ok\n");
+  }
+}
+
+TEST_F(ZipTest, ReplacesAnExistingArchive) {
+  Python(
+      "import zipfile\n"
+      "with zipfile.ZipFile('old.zip', 'w') as z:\n"
+      "    z.comment = b'x' * 1000\n"
+      "    for n in ('one', 'two', 'three'): z.writestr(n, n * 5000)\n");
+  const auto old_size = fs::file_size("old.zip");
+  WriteFile("new.txt", "new");
+  EXPECT_EQ(Zip("new.txt", "old.zip"), "creating old.zip\nFile : new.txt is 3 bytes\n");
+  EXPECT_EQ(PythonView("old.zip", "new.txt"), "new.txt 8 20 0 0 date ok data ok\n");
+  EXPECT_LT(fs::file_size("old.zip"), old_size);
+  EXPECT_EQ(Shell("unzip -tqq old.zip"), 0);
+}
+
+TEST_F(ZipTest, ReportsFailures) {
+  WriteFile("data.txt", "abc");
+  fs::create_directory("taken.zip");
+  fs::create_directory("folder");
+  const std::string long_path = "d/" + std::string(70000, 'n');
+  const struct {
+    const char* label;
+    std::string file;
+    std::string archive;
+    std::string lines;
+    const char* created;  // the archive left behind, holding one empty entry
+  } cases[] = {
+      {"missing file", "missing.txt", "miss", "creating miss.zip\nerror in opening missing.txt for reading\n",
+       "miss.zip"},
+      {"a directory as file", "folder", "dir", "creating dir.zip\nerror in opening folder for reading\n",
+       "dir.zip"},
+      {"archive in a missing directory", "data.txt", "nodir/out", "error opening nodir/out.zip\n", nullptr},
+      {"archive name taken by a directory", "data.txt", "taken", "error opening taken.zip\n", nullptr},
+      // minizip refuses a stored name longer than a header's 16-bit field.
+      {"stored name too long", long_path, "long", "creating long.zip\nerror in opening " + long_path + " in zipfile\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto before = Tree(".");
+    EXPECT_EQ(Zip(c.file, c.archive), c.lines);
+    auto after = Tree(".");
+    if (c.created) {
+      EXPECT_EQ(after.erase(c.created), 1u);
+      EXPECT_EQ(PythonView(c.created, ""), c.file.substr(c.file.rfind('/') + 1) + " 8 20 0 0\n");
+      fs::remove(c.created);
+    }
+    if (c.archive == "long") {
+      // The archive is closed without an entry.
+      EXPECT_EQ(after.erase("long.zip"), 1u);
+      EXPECT_EQ(PythonView("long.zip", ""), "");
+      fs::remove("long.zip");
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(ZipTest, ReportsAFailedWrite) {
+  WriteFile("big.bin", MixedBytes(1 << 20, 4));
+  // The archive may not grow beyond 64 KiB: the first write past it fails.
+  ChildLimits limits;
+  limits.max_file_size = 64 << 10;
+  EXPECT_EQ(Zip("big.bin", "lim", limits),
+            "creating lim.zip\nFile : big.bin is 1048576 bytes\nerror in writing big.bin in the zipfile\n");
+}
+
+TEST_F(ZipTest, RefusesNamesThatDoNotFitTheirBuffer) {
+  WriteFile("data.txt", "abc");
+  fs::create_directory("d");
+  const struct {
+    std::string requested;
+    std::string written;  // empty: refused
+  } cases[] = {
+      {"d/" + std::string(249, 'a'), "d/" + std::string(249, 'a') + ".zip"},      // 255 bytes
+      {"d/" + std::string(250, 'a'), ""},                                           // 256 bytes
+      {"d/" + std::string(248, 'b') + ".dat", "d/" + std::string(248, 'b') + ".zip"},
+      {"d/" + std::string(300, 'c') + ".dat", ""},
+      // Only the adjusted name counts: here the last "." comes early.
+      {"d.x/" + std::string(300, 'e'), "d.zip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested.size());
+    const auto before = Tree(".");
+    const std::string out = Zip("data.txt", c.requested);
+    if (c.written.empty()) {
+      const std::string adjusted =
+          c.requested.back() == 't' ? c.requested.substr(0, c.requested.size() - 3) + "zip"
+                                    : c.requested + ".zip";
+      EXPECT_EQ(out, "error opening " + adjusted + "\n");
+      EXPECT_EQ(Tree("."), before);
+    } else {
+      EXPECT_EQ(out, "creating " + c.written + "\nFile : data.txt is 3 bytes\n");
+      EXPECT_TRUE(fs::exists(c.written));
+      fs::remove(c.written);
+    }
+  }
+}
+
+// --------------------------------------------------------------------------
+// QENUnzip
+
+class UnzipTest : public ScratchTest {
+ protected:
+  // Source files live beside the work directory, in root_/src.
+  std::string Src(const std::string& rel) { return root_ + "/src/" + rel; }
+
+  void MakeSource(const std::string& rel, const std::string& data, time_t mtime) {
+    fs::create_directories(fs::path(Src(rel)).parent_path());
+    WriteFile(Src(rel), data);
+    SetMtime(Src(rel), mtime);
+  }
+
+  // Every file below src/ must be in the work directory with the same bytes
+  // and, to DOS precision, the same modification time.
+  void ExpectExtractedLikeSource() {
+    for (const auto& rel : Tree(root_ + "/src")) {
+      SCOPED_TRACE(rel);
+      if (rel.back() == '/') {
+        EXPECT_TRUE(fs::is_directory(rel));
+        continue;
+      }
+      ASSERT_TRUE(fs::is_regular_file(rel));
+      EXPECT_EQ(ReadFile(rel), ReadFile(Src(rel)));
+      EXPECT_LE(std::labs(static_cast<long>(Mtime(rel) - Mtime(Src(rel)))), 2);
+    }
+  }
+
+  void MakeSourceTree() {
+    MakeSource("top.txt", "top level\n", kSummer);
+    MakeSource("empty.txt", "", kWinter);
+    MakeSource("a/b/c/deep.txt", MixedBytes(200000, 5), kWinter);
+    MakeSource("a/b/stored.bin", MixedBytes(70000, 6), kSummer);
+    MakeSource("a/other/empty.bin", "", kSummer);
+  }
+};
+
+TEST_F(UnzipTest, ExtractsWhatPythonWrote) {
+  MakeSourceTree();
+  // Nested folders without directory entries, stored and deflated entries,
+  // one zip64 entry; dates taken from the files' local times.
+  Python(
+      "import os, time, zipfile\n"
+      "src = " + PyQuote(root_ + "/src") + "\n"
+      "with zipfile.ZipFile('py.zip', 'w') as z:\n"
+      "    for rel in ['top.txt', 'empty.txt', 'a/b/c/deep.txt', 'a/b/stored.bin', 'a/other/empty.bin']:\n"
+      "        p = os.path.join(src, rel)\n"
+      "        i = zipfile.ZipInfo(rel, time.localtime(os.stat(p).st_mtime)[:6])\n"
+      "        i.compress_type = zipfile.ZIP_STORED if rel.endswith('.bin') else zipfile.ZIP_DEFLATED\n"
+      "        with open(p, 'rb') as f, z.open(i, 'w', force_zip64=(rel == 'top.txt')) as o:\n"
+      "            o.write(f.read())\n");
+  const std::string expected = ExpectedUnzipLines("py.zip", "py.zip");
+  EXPECT_EQ(Unzip("py.zip"), expected);
+  fs::remove("py.zip");
+  ExpectExtractedLikeSource();
+  // The DOS time is whole: extracted times land on even seconds.
+  EXPECT_EQ(Mtime("top.txt"), kSummer - 1);
+  EXPECT_EQ(Mtime("empty.txt"), kWinter);
+}
+
+TEST_F(UnzipTest, ExtractsWhatInfoZipWrote) {
+  MakeSourceTree();
+  // -D: no directory entries; -n .bin: those are stored; the rest deflated.
+  ASSERT_EQ(Shell("cd '" + root_ + "/src' && zip -q -X -D -r -6 -n .bin '" + work_ + "/iz.zip' ."), 0);
+  const std::string expected = ExpectedUnzipLines("iz.zip", "iz");
+  EXPECT_EQ(Unzip("iz"), expected);
+  fs::remove("iz.zip");
+  ExpectExtractedLikeSource();
+}
+
+TEST_F(UnzipTest, CreatesDirectoryEntries) {
+  MakeSourceTree();
+  ASSERT_EQ(Shell("cd '" + root_ + "/src' && zip -q -X -r '" + work_ + "/dirs.zip' a top.txt"), 0);
+  const std::string expected = ExpectedUnzipLines("dirs.zip", "dirs.zip");
+  EXPECT_NE(expected.find("creating directory a/b/\n"), std::string::npos);
+  EXPECT_EQ(Unzip("dirs.zip"), expected);
+  EXPECT_TRUE(fs::is_directory("a/b/c"));
+  EXPECT_EQ(ReadFile("a/b/c/deep.txt"), ReadFile(Src("a/b/c/deep.txt")));
+}
+
+TEST_F(UnzipTest, OverwritesExistingFiles) {
+  MakeSource("a.txt", "short", kWinter);
+  MakeSource("dir/b.txt", "", kSummer);
+  ASSERT_EQ(Shell("cd '" + root_ + "/src' && zip -q -X -D -r '" + work_ + "/ow.zip' ."), 0);
+  fs::create_directory("dir");
+  WriteFile("a.txt", "a much longer text that was here before");
+  WriteFile("dir/b.txt", "old");
+  EXPECT_EQ(Unzip("ow.zip"), ExpectedUnzipLines("ow.zip", "ow.zip"));
+  fs::remove("ow.zip");
+  ExpectExtractedLikeSource();
+}
+
+TEST_F(UnzipTest, TriesTheZipSuffix) {
+  auto make = [](const std::string& archive, const std::string& entry) {
+    Python("import zipfile\nzipfile.ZipFile(" + PyQuote(archive) + ", 'w').writestr(" +
+           PyQuote(entry) + ", 'x')\n");
+  };
+  fs::create_directory("d");
+  const std::string a251 = "d/" + std::string(249, 'a');
+  const std::string a252 = "d/" + std::string(250, 'a');
+  make("pack.zip", "from-pack-zip.txt");
+  make("both", "from-both.txt");
+  make("both.zip", "from-both-zip.txt");
+  make(a251 + ".zip", "from-251.txt");
+  make(a252 + ".zip", "from-252.txt");
+  const struct {
+    std::string name;
+    std::string lines;
+  } cases[] = {
+      {"pack", "pack opened \n extracting: from-pack-zip.txt\n"},
+      {"pack.zip", "pack.zip opened \n extracting: from-pack-zip.txt\n"},
+      {"both", "both opened \n extracting: from-both.txt\n"},
+      {"./pack", "./pack opened \n extracting: from-pack-zip.txt\n"},
+      // 251 + ".zip" fills the 255 bytes of a name buffer; 252 does not fit.
+      {a251, a251 + " opened \n extracting: from-251.txt\n"},
+      {a252, "Cannot open " + a252 + " or " + a252 + ".zip\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Unzip(c.name), c.lines);
+  }
+  EXPECT_FALSE(fs::exists("from-252.txt"));
+}
+
+TEST_F(UnzipTest, ReportsArchivesItCannotOpen) {
+  WriteFile("junk.zip", std::string(200, 'j'));
+  fs::create_directory("folder.zip");
+  Python(
+      "import zipfile\n"
+      "zipfile.ZipFile('full.zip', 'w').writestr('f.txt', 'x' * 1000)\n"
+      "data = open('full.zip', 'rb').read()\n"
+      "open('cut.zip', 'wb').write(data[:len(data) // 2])\n");
+  fs::remove("full.zip");
+  for (const std::string& name :
+       {std::string("nothere"), std::string("junk.zip"), std::string("junk"), std::string("folder"),
+        std::string("folder.zip"), std::string("cut"), std::string(256, 'n')}) {
+    SCOPED_TRACE(name.substr(0, 20));
+    const auto before = Tree(".");
+    EXPECT_EQ(Unzip(name), "Cannot open " + name + " or " + name + ".zip\n");
+    EXPECT_EQ(Tree("."), before);
+  }
+}
+
+// Archives made by the test whose entries fail in every way a user can meet.
+class DamagedArchiveTest : public UnzipTest {};
+
+TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
+  Python(
+      "import zipfile\n"
+      "def patch(name, entry, fn):\n"
+      "    with zipfile.ZipFile(name) as z: i = z.getinfo(entry)\n"
+      "    data = bytearray(open(name, 'rb').read())\n"
+      "    fn(data, i.header_offset + 30 + len(entry.encode()) + len(i.extra))\n"
+      "    open(name, 'wb').write(data)\n"
+      "with zipfile.ZipFile('crc.zip', 'w') as z:\n"
+      "    z.writestr('bad.txt', b'hello world ' * 10)\n"
+      "    z.writestr('next.txt', b'next')\n"
+      "def flip(d, at): d[at + 3] ^= 0x20\n"
+      "patch('crc.zip', 'bad.txt', flip)\n"
+      "with zipfile.ZipFile('inflate.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    z.writestr('d.txt', b'abc' * 1000)\n"
+      "    z.writestr('e.txt', b'e')\n"
+      "def garble(d, at): d[at:at + 8] = b'\\xff' * 8\n"
+      "patch('inflate.zip', 'd.txt', garble)\n"
+      "with zipfile.ZipFile('bzip2.zip', 'w') as z:\n"
+      "    z.writestr('b.txt', b'bz' * 100, compress_type=zipfile.ZIP_BZIP2)\n"
+      "    z.writestr('after.txt', b'after')\n"
+      "with zipfile.ZipFile('blocked.zip', 'w') as z:\n"
+      "    for n in ('blocker/x.txt', 'taken', 'ok.txt'): z.writestr(n, n)\n"
+      "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    z.writestr('big.bin', bytes(65536))\n"
+      "    z.writestr('small.txt', b'small')\n");
+  WriteFile("blocker", "a file where a directory would go");
+  fs::create_directory("taken");
+  ChildLimits limits;
+  limits.max_file_size = 16 << 10;
+  const struct {
+    const char* archive;
+    std::string lines;
+    ChildLimits limits;
+  } cases[] = {
+      // The damaged data is kept: it is written in full, then reported.
+      {"crc.zip",
+       "crc.zip opened \n extracting: bad.txt\nerror -105 with zipfile in unzCloseCurrentFile\n"
+       " extracting: next.txt\n",
+       {}},
+      {"inflate.zip",
+       "inflate.zip opened \n extracting: d.txt\nerror -3 with zipfile in unzReadCurrentFile\n"
+       " extracting: e.txt\n",
+       {}},
+      // A method minizip cannot decode is refused, not written raw.
+      {"bzip2.zip",
+       "bzip2.zip opened \nerror -103 with zipfile in unzOpenCurrentFilePassword\n"
+       " extracting: after.txt\n",
+       {}},
+      {"blocked.zip",
+       "blocked.zip opened \nerror opening blocker/x.txt\nerror opening taken\n extracting: ok.txt\n",
+       {}},
+      {"big.zip",
+       "big.zip opened \n extracting: big.bin\nerror in writing extracted file\n"
+       " extracting: small.txt\n",
+       limits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    EXPECT_EQ(Unzip(c.archive, c.limits), c.lines);
+  }
+  std::string damaged = "hello world ";
+  damaged[3] ^= 0x20;
+  for (int i = 1; i < 10; ++i) damaged += "hello world ";
+  EXPECT_EQ(ReadFile("bad.txt"), damaged);
+  EXPECT_EQ(ReadFile("next.txt"), "next");
+  EXPECT_EQ(ReadFile("e.txt"), "e");
+  EXPECT_FALSE(Exists("b.txt"));
+  EXPECT_EQ(ReadFile("after.txt"), "after");
+  EXPECT_EQ(ReadFile("blocker"), "a file where a directory would go");
+  EXPECT_TRUE(fs::is_directory("taken"));
+  EXPECT_EQ(ReadFile("ok.txt"), "ok.txt");
+  EXPECT_EQ(fs::file_size("big.bin"), 16u << 10);
+  EXPECT_EQ(ReadFile("small.txt"), "small");
+}
+
+// Archives that try to write outside the current directory.
+class HostileArchiveTest : public UnzipTest {};
+
+TEST_F(HostileArchiveTest, WritesNothingOutsideTheWorkDirectory) {
+  WriteFile(root_ + "/victim.txt", "precious");
+  fs::create_directory_symlink(root_, "up");
+  fs::create_symlink(root_ + "/victim.txt", "victim.txt");
+  fs::create_symlink(root_ + "/planted.txt", "dangling.txt");
+  const std::vector<std::string> unsafe = {
+      "../escape1.txt",
+      "..\\escape2.txt",
+      "sub/../../escape3.txt",
+      "sub\\..\\..\\escape4.txt",
+      "sub/../inside.txt",
+      root_ + "/abs1.txt",
+      "\\abs2.txt",
+      "C:escape5.txt",
+      "c:\\escape6.txt",
+      "../",
+      "../newdir/",
+  };
+  const std::vector<std::string> through_links = {"up/escape7.txt", "up/deeper/escape8.txt",
+                                                  "victim.txt", "dangling.txt"};
+  std::string script =
+      "import zipfile\n"
+      "with zipfile.ZipFile('evil.zip', 'w') as z:\n"
+      "    z.writestr('before.txt', 'ok')\n";
+  for (const auto& n : unsafe) script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
+  for (const auto& n : through_links) script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
+  script +=
+      "    z.writestr(zipfile.ZipInfo('up/newdir2/'), '')\n"
+      "    z.writestr('nulXXescape9.txt', 'evil')\n"
+      "    z.writestr('after.txt', 'ok')\n"
+      "data = open('evil.zip', 'rb').read().replace(b'nulXX', b'nul\\0.')\n"
+      "open('evil.zip', 'wb').write(data)\n";
+  Python(script);
+
+  std::string expected = "evil.zip opened \n extracting: before.txt\n";
+  for (const auto& n : unsafe) expected += "skipping unsafe entry " + n + "\n";
+  for (const auto& n : through_links) expected += "error opening " + n + "\n";
+  expected += "creating directory up/newdir2/\nskipping unsafe entry nul\n extracting: after.txt\n";
+  EXPECT_EQ(Unzip("evil.zip"), expected);
+
+  const std::set<std::string> outside = {"victim.txt", "work/"};
+  std::set<std::string> top;
+  for (const auto& e : fs::directory_iterator(root_)) {
+    top.insert(e.path().filename().string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
+  }
+  EXPECT_EQ(top, outside);
+  EXPECT_EQ(ReadFile(root_ + "/victim.txt"), "precious");
+  const std::set<std::string> inside = {"after.txt", "before.txt", "dangling.txt", "evil.zip", "up",
+                                        "victim.txt"};
+  EXPECT_EQ(Tree("."), inside);
+}
+
+}  // namespace
