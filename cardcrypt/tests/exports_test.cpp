@@ -54,7 +54,9 @@ TEST(CardcryptLibrary, ShowsOnlyItsExports) {
 }
 
 // Each call owns its key slot, so threads that run the DES exports at once
-// with different keys must each get what a lone call gets.
+// with different keys must each get what a lone call gets. A slot shared
+// between calls is caught here within a few hundred rounds: the window
+// between loading it and reading it back is short.
 struct KeyedCall {
   const char* name;
   std::function<std::string(const std::string& key16, const std::string& key32)> run;
@@ -98,7 +100,7 @@ const KeyedCall kKeyedCalls[] = {
 
 TEST(CardcryptLibrary, ExportsGiveTheSameResultsFromConcurrentThreads) {
   constexpr int kThreads = 8;
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 300;
   auto keys_of = [](int t) {
     char k16[17];
     std::snprintf(k16, sizeof k16, "%016X", 0x1111111u * (t + 1));
