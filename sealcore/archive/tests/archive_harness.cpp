@@ -16,6 +16,10 @@
 #include <random>
 #include <sstream>
 
+// Present only in sanitizer builds. The child ends with _exit, which skips
+// LeakSanitizer's check at exit, so the child asks for one itself.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace archive_test {
 namespace fs = std::filesystem;
 
@@ -58,6 +62,7 @@ std::string CaptureStdout(const std::function<int()>& call, ChildLimits limits) 
     }
     const int result = call();
     std::fflush(stdout);
+    if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) _exit(4);
     _exit(result == 0 ? 0 : 3);
   }
   close(pipe_fds[1]);
@@ -73,7 +78,7 @@ std::string CaptureStdout(const std::function<int()>& call, ChildLimits limits) 
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the call died or returned non-zero; wait status " << status;
+      << "the call died, leaked (exit 4) or returned non-zero (exit 3); wait status " << status;
   return out;
 }
 
