@@ -16,9 +16,12 @@ function(sealkit_shared_library target version_script)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     LINK_DEPENDS ${version_script})
-  target_link_options(${target} PRIVATE
-    "LINKER:--version-script=${version_script}"
-    "LINKER:--no-undefined")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
+  # clang leaves the sanitizer runtimes to the executable, so a sanitized
+  # shared library has undefined references by design.
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
 endfunction()
 
 # One GoogleTest executable registered with CTest, case by case.

@@ -1,0 +1,20 @@
+// Any text given to the sign-info document reader, below the cipher and zlib
+// layers that random bytes rarely pass: what it accepts must fit the record.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "sealcore.h"
+#include "sealcore/sample/sign_document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto work = std::make_unique<SignInfoRecord>();
+  std::memset(work.get(), 0, sizeof *work);
+  if (!sealcore::ReadSignDocument(reinterpret_cast<const char*>(data), size, work.get())) return 0;
+  if (work->ImageLength < 0 || work->ImageLength > SEALCORE_IMAGE_SIZE) std::abort();
+  if (work->CertLength < 0 || work->CertLength > SEALCORE_CERT_SIZE) std::abort();
+  if (std::memchr(work->UserName, 0, sizeof work->UserName) == nullptr) std::abort();
+  if (std::memchr(work->PIN, 0, sizeof work->PIN) == nullptr) std::abort();
+  return 0;
+}
