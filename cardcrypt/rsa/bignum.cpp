@@ -271,9 +271,10 @@ const CBigNum& CBigNum::Square() const {
 
 // Long division in base 4096 after shifting both operands so that the
 // divisor's top limb has its high bit set. Each step estimates the next
-// quotient digit from the remainder's top two limbs divided by the divisor's
-// top limb plus one: never too large, so the remainder never goes negative,
-// and short by so little that a step or two per position suffices.
+// quotient digit from the top limbs of remainder and divisor, rounding the
+// divisor up: the estimate is never too large, so the remainder never goes
+// negative, and a step that falls short is simply repeated at the same
+// position until the remainder's top limb is gone.
 void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* remainder) {
   if (b.words_[0] == 0 || a.Compare(b) < 0) {
     if (remainder) *remainder = a;
@@ -298,11 +299,16 @@ void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* rema
     d[i] |= v & kMask;
     d[i + 1] = v >> kBits;
   }
-  const uint32_t d_top = d[dn - 1] + 1;
+  // The estimate divides the remainder's top three limbs by the divisor's
+  // top two plus one (two by one for a one-limb divisor): it falls short of
+  // the true digit by at most a few, so a position rarely needs a second step.
+  const uint64_t d_top =
+      dn >= 2 ? (uint64_t(d[dn - 1]) << kBits | d[dn - 2]) + 1 : uint64_t(d[dn - 1]) + 1;
 
   while (rn > dn) {
-    const uint32_t t = r[rn - 1] * CBigNum::kLimbBase + r[rn - 2];
-    const uint32_t digit = t / d_top;
+    uint64_t t = uint64_t(r[rn - 1]) << kBits | r[rn - 2];
+    if (dn >= 2) t = t << kBits | r[rn - 3];
+    const uint32_t digit = uint32_t(t / d_top);
     const int at = rn - 1 - dn;
     if (digit) {
       uint32_t carry = 0;
@@ -365,6 +371,13 @@ void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* rema
   platform::SecureZero(r, sizeof r);
   platform::SecureZero(d, sizeof d);
   platform::SecureZero(q, sizeof q);
+}
+
+uint32_t CBigNum::ModWord(uint32_t d) const {
+  if (d == 0) return 0;
+  uint64_t r = 0;
+  for (int i = words_[0]; i >= 1; --i) r = (r << kBits | words_[i]) % d;
+  return uint32_t(r);
 }
 
 const CBigNum& operator/(const CBigNum& a, const CBigNum& b) {

@@ -71,6 +71,9 @@ class CBigNum {
   // above kMaxBits are ignored.
   void SetBit(int i, bool on = true);
   int BitLength() const;
+  // The remainder of *this divided by |d| (0 for d = 0), without a result
+  // slot: for sieving candidates by small primes.
+  uint32_t ModWord(uint32_t d) const;
 
   friend const CBigNum& operator+(const CBigNum& a, const CBigNum& b);
   // a - b for a >= b, zero when b > a.

@@ -16,6 +16,34 @@ constexpr char kMessageCaption[] = "cardcrypt";
 // RandomBelow draws at most this many bytes (enough for 3060 bits).
 constexpr int kRandomBufferBytes = 1024;
 
+// The odd primes below 1000, for sieving prime candidates.
+constexpr int kSievePrimeBound = 1000;
+struct SmallPrimes {
+  uint16_t p[kSievePrimeBound / 2];
+  int count;
+};
+constexpr SmallPrimes MakeSmallPrimes() {
+  SmallPrimes out{};
+  for (int n = 3; n < kSievePrimeBound; n += 2) {
+    bool prime = true;
+    for (int f = 3; f * f <= n; f += 2) prime = prime && n % f != 0;
+    if (prime) out.p[out.count++] = uint16_t(n);
+  }
+  return out;
+}
+constexpr SmallPrimes kSmallPrimes = MakeSmallPrimes();
+
+// True when odd |x| has a prime factor below 1000 other than itself.
+bool HasSmallFactor(const CBigNum& x) {
+  const bool tiny = x.BitLength() <= 10;
+  const uint32_t value = tiny ? x.Limb(0) : 0;
+  for (int i = 0; i < kSmallPrimes.count; ++i) {
+    const uint32_t p = kSmallPrimes.p[i];
+    if (x.ModWord(p) == 0 && !(tiny && value == p)) return true;
+  }
+  return false;
+}
+
 void CopyText(char* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
 
 // The bytes of hex text |text| in |buffer| (kNumberBufferBytes), as a number.
@@ -122,7 +150,10 @@ bool CPKI::MillerRabinRound(const CBigNum& n) {
 }
 
 // Start below 2^(k-1), set the two top bits and bit 0, then walk the odd
-// numbers upwards from start + 2 until one passes every round.
+// numbers upwards from start + 2 until one passes every round. Candidates
+// with a prime factor below 1000 are passed over without a round: a round
+// would reject them too (all 25 pass a composite with odds below 4^-25), so
+// the prime found is the same, at a fraction of the exponentiations.
 const CBigNum& CPKI::GeneratePrime(int k) {
   thread_local CBigNum slot;
   CBigNum x;
@@ -134,6 +165,7 @@ const CBigNum& CPKI::GeneratePrime(int k) {
   for (;;) {
     ++x;
     ++x;
+    if (HasSmallFactor(x)) continue;
     int round = 0;
     while (round < kMillerRabinRounds && MillerRabinRound(x)) ++round;
     if (round == kMillerRabinRounds) break;
