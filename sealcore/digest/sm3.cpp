@@ -69,8 +69,10 @@ inline uint32_t Gg1(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z
 // Each round waits on the one before, so the rounds run at the speed of the
 // rotations: BMI2's RORX rotates without first copying its operand, and is
 // worth about an eighth more throughput where the CPU has it. The loader
-// picks the variant once, at start-up.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// picks the variant once, at start-up. Sanitizer builds go without: their
+// runtimes are not ready yet when the loader runs the variant picker.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("bmi2", "default")))
 #endif
 void Sm3Compress(uint32_t* state, const uint32_t* t, const uint8_t* data, size_t blocks) {
