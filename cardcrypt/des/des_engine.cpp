@@ -10,7 +10,8 @@ namespace cardcrypt {
 namespace {
 
 // FIPS 46-3 tables, as printed in the standard: entry j names the input bit
-// (1 = most significant) that becomes output bit j + 1.
+// (1 = most significant) that becomes output bit j + 1. The code below works
+// on the byte-indexed forms built from them further down.
 
 // Initial permutation IP and its inverse (FIPS 46-3, figures 1 and 2).
 constexpr uint8_t kIp[64] = {
@@ -82,6 +83,66 @@ constexpr uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1}
 
 constexpr uint32_t kHalfKeyMask = 0x0FFFFFFF;
 
+// The permutations above as byte-indexed tables, built at compile time:
+// entry [i][v] holds the output bits that input byte i with value v sets, so
+// a permutation costs one lookup per input byte instead of one test per
+// output bit. The key schedule is recomputed for every block, which makes
+// this the cost that dominates.
+template <int kInBytes>
+struct ByteTable {
+  uint64_t entry[kInBytes][256];
+};
+
+template <int kInBytes, size_t kOutBits>
+constexpr ByteTable<kInBytes> MakeByteTable(const uint8_t (&table)[kOutBits]) {
+  ByteTable<kInBytes> t{};
+  for (size_t j = 0; j < kOutBits; ++j) {
+    const int source = table[j] - 1;  // 0 = most significant input bit
+    const int byte = source / 8;
+    const int shift = 7 - source % 8;
+    for (int v = 0; v < 256; ++v) {
+      if ((v >> shift) & 1) t.entry[byte][v] |= uint64_t{1} << (kOutBits - 1 - j);
+    }
+  }
+  return t;
+}
+
+template <int kInBytes>
+uint64_t Apply(const ByteTable<kInBytes>& t, uint64_t in) {
+  uint64_t out = 0;
+  for (int i = 0; i < kInBytes; ++i) out |= t.entry[i][(in >> (8 * (kInBytes - 1 - i))) & 0xFF];
+  return out;
+}
+
+constexpr ByteTable<8> kIpTable = MakeByteTable<8>(kIp);
+constexpr ByteTable<8> kFpTable = MakeByteTable<8>(kFp);
+constexpr ByteTable<8> kPc1Table = MakeByteTable<8>(kPc1);
+constexpr ByteTable<7> kPc2Table = MakeByteTable<7>(kPc2);
+constexpr ByteTable<4> kETable = MakeByteTable<4>(kE);
+
+// Each S-box followed by P: entry [box][six input bits] is the box's four
+// output bits already moved to where P puts them.
+struct SpTable {
+  uint32_t entry[8][64];
+};
+
+constexpr SpTable MakeSpTable() {
+  SpTable t{};
+  for (int box = 0; box < 8; ++box) {
+    for (int six = 0; six < 64; ++six) {
+      const int row = ((six >> 4) & 2) | (six & 1);
+      const int column = (six >> 1) & 0x0F;
+      const uint32_t s = uint32_t{kSbox[box][row * 16 + column]} << (28 - 4 * box);
+      uint32_t p = 0;
+      for (int j = 0; j < 32; ++j) p |= ((s >> (32 - kP[j])) & 1) << (31 - j);
+      t.entry[box][six] = p;
+    }
+  }
+  return t;
+}
+
+constexpr SpTable kSpTable = MakeSpTable();
+
 uint64_t LoadBe(const unsigned char* p, int bytes) {
   uint64_t v = 0;
   for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
@@ -92,27 +153,16 @@ void StoreBe(unsigned char* p, int bytes, uint64_t v) {
   for (int i = bytes - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<unsigned char>(v);
 }
 
-// Output bit j (from the top) is input bit table[j] of an |in_bits|-bit value.
-uint64_t Permute(uint64_t in, int in_bits, const uint8_t* table, int out_bits) {
-  uint64_t out = 0;
-  for (int j = 0; j < out_bits; ++j) out = (out << 1) | ((in >> (in_bits - table[j])) & 1);
-  return out;
-}
-
 uint32_t RotateHalfKey(uint32_t half, int count) {
   return ((half << count) | (half >> (28 - count))) & kHalfKeyMask;
 }
 
+// The cipher function f (FIPS 46-3): E, the round key, S-boxes, P.
 uint32_t CipherFunction(uint32_t r, uint64_t round_key) {
-  const uint64_t e = Permute(r, 32, kE, 48) ^ round_key;
-  uint32_t s = 0;
-  for (int box = 0; box < 8; ++box) {
-    const unsigned six = static_cast<unsigned>(e >> (42 - 6 * box)) & 0x3F;
-    const unsigned row = ((six >> 4) & 2) | (six & 1);
-    const unsigned column = (six >> 1) & 0x0F;
-    s = (s << 4) | kSbox[box][row * 16 + column];
-  }
-  return static_cast<uint32_t>(Permute(s, 32, kP, 32));
+  const uint64_t e = Apply(kETable, r) ^ round_key;
+  uint32_t f = 0;
+  for (int box = 0; box < 8; ++box) f |= kSpTable.entry[box][(e >> (42 - 6 * box)) & 0x3F];
+  return f;
 }
 
 }  // namespace
@@ -125,20 +175,20 @@ CDes::~CDes() {
 }
 
 void CDes::ComputeKeySchedule() {
-  const uint64_t cd = Permute(LoadBe(key_slot_, kBlockBytes), 64, kPc1, 56);
+  const uint64_t cd = Apply(kPc1Table, LoadBe(key_slot_, kBlockBytes));
   uint32_t c = static_cast<uint32_t>(cd >> 28) & kHalfKeyMask;
   uint32_t d = static_cast<uint32_t>(cd) & kHalfKeyMask;
   for (int round = 0; round < 16; ++round) {
     c = RotateHalfKey(c, kShifts[round]);
     d = RotateHalfKey(d, kShifts[round]);
     const uint64_t joined = (static_cast<uint64_t>(c) << 28) | d;
-    StoreBe(round_keys_[round], 6, Permute(joined, 56, kPc2, 48));
+    StoreBe(round_keys_[round], 6, Apply(kPc2Table, joined));
   }
 }
 
 void CDes::CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBlockBytes],
                       bool decrypt) {
-  const uint64_t x = Permute(LoadBe(in, kBlockBytes), 64, kIp, 64);
+  const uint64_t x = Apply(kIpTable, LoadBe(in, kBlockBytes));
   uint32_t l = static_cast<uint32_t>(x >> 32);
   uint32_t r = static_cast<uint32_t>(x);
   for (int round = 0; round < 16; ++round) {
@@ -149,7 +199,7 @@ void CDes::CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBl
   }
   // The halves leave the last round swapped back: the preoutput is R16 L16.
   const uint64_t preoutput = (static_cast<uint64_t>(r) << 32) | l;
-  StoreBe(out, kBlockBytes, Permute(preoutput, 64, kFp, 64));
+  StoreBe(out, kBlockBytes, Apply(kFpTable, preoutput));
 }
 
 void CDes::LoadKey(const unsigned char key[kBlockBytes]) {
