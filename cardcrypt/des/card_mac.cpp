@@ -182,7 +182,7 @@ void VsdcMac(CDes& des, const char* dataText, const char* keyText, char* out) {
   }
   const int chars = std::min(TextLength(dataText), kVsdcDataChars);
   char work[kVsdcDataChars + kVsdcPaddingChars + 1] = {};
-  std::memcpy(work, dataText, chars);
+  if (chars > 0) std::memcpy(work, dataText, chars);
   std::memcpy(work + chars, kVsdcPadding, kVsdcPaddingChars);
 
   char k1[kBlockChars + 1] = {};

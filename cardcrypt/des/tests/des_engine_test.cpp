@@ -57,7 +57,7 @@ TEST(CDesEngine, KnownAnswers) {
   }
 }
 
-// Parity bits play no part in DES: keys that differ only in them agree.
+// DES ignores the parity bits: keys that differ only in them agree.
 TEST(CDesEngine, IgnoresParityBits) {
   const Bytes with_parity = FromHex("0123456789ABCDEF");
   const Bytes without = FromHex("0022446688AACCEE");
