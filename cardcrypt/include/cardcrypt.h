@@ -19,7 +19,10 @@
  *    zeroed buffer when a terminated string is wanted. Every buffer belongs
  *    to the caller.
  *  - Each function works in fixed internal buffers whose sizes are the data
- *    limits stated below; longer input is cut at those sizes.
+ *    limits stated below; longer input is cut at those sizes, and a byte
+ *    count above a limit counts as the limit. Text arguments are read up to
+ *    their terminator at most, never behind it (AscToBcd reads exactly the
+ *    characters it is told to).
  *  - A double-length key is 32 characters: K1 = bytes 0-7, K2 = bytes 8-15.
  *    A single-length key is 16 characters. Triple DES is always the two-key
  *    EDE form: E(K1, D(K2, E(K1, x))).
@@ -58,12 +61,13 @@ void data_xor_unchar(unsigned char* out, const unsigned char* data, int length);
  * terminated hex text |inOut| by the hex text of their bytes XOR the bytes of
  * |hexText|. The first four bytes of |inOut| are zeroed first, so |inOut|
  * must hold at least four bytes; with length >= 4 the text ends where it
- * ended before. */
+ * ended before. A length above 16 replaces only the first 16 characters. */
 void str_xor(char* inOut, const char* hexText, int length);
 
 /* reverseData reverses the byte order of the terminated hex text |inOut| (at
  * most 4092 characters) in place: 0A0B0C becomes 0C0B0A. The first four
- * bytes are zeroed first, so |inOut| must hold at least four bytes. */
+ * bytes are zeroed first, so |inOut| must hold at least four bytes. Of a
+ * longer text only the first 4092 characters are reversed. */
 void reverseData(char* inOut);
 
 /* ------------------------------------------------------------------------ */
