@@ -137,7 +137,10 @@ std::string HeapText(size_t chars, char fill) { return std::string(chars, fill);
 TEST(CardcryptLibrary, OverLongInputStaysInsideEveryBuffer) {
   const std::string huge = HeapText(100000, 'A');
   const std::string junk = HeapText(5000, 'g');
-  const char* texts[] = {huge.c_str(), junk.c_str(), "", "0"};
+  // Short texts in heap blocks of exactly their size, so that reading behind
+  // the terminator (for a count larger than the text) faults too.
+  const std::vector<char> empty{'\0'}, one{'0', '\0'}, odd{'1', '2', '3', '4', '5', '\0'};
+  const char* texts[] = {huge.c_str(), junk.c_str(), empty.data(), one.data(), odd.data()};
   const int counts[] = {0, 1, 50, 128, 255, 256, 1000, INT_MAX, -1, INT_MIN};
   auto exact = [](size_t n) { return std::vector<char>(n, '#'); };
   testing::internal::CaptureStderr();  // the key-length lines
