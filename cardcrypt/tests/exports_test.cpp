@@ -134,6 +134,15 @@ TEST(CardcryptLibrary, ExportsGiveTheSameResultsFromConcurrentThreads) {
 // AddressSanitizer any write past a buffer or read past a text faults.
 std::string HeapText(size_t chars, char fill) { return std::string(chars, fill); }
 
+// Swallows the key-length lines of one call. Only around the three exports
+// that write them, so that a sanitizer report anywhere else stays visible.
+template <typename Call>
+void Quiet(Call call) {
+  testing::internal::CaptureStderr();
+  call();
+  testing::internal::GetCapturedStderr();
+}
+
 TEST(CardcryptLibrary, OverLongInputStaysInsideEveryBuffer) {
   const std::string huge = HeapText(100000, 'A');
   const std::string junk = HeapText(5000, 'g');
@@ -143,7 +152,6 @@ TEST(CardcryptLibrary, OverLongInputStaysInsideEveryBuffer) {
   const char* texts[] = {huge.c_str(), junk.c_str(), empty.data(), one.data(), odd.data()};
   const int counts[] = {0, 1, 50, 128, 255, 256, 1000, INT_MAX, -1, INT_MIN};
   auto exact = [](size_t n) { return std::vector<char>(n, '#'); };
-  testing::internal::CaptureStderr();  // the key-length lines
   for (const char* key : texts) {
     for (const char* data : texts) {
       std::vector<char> o;
@@ -152,7 +160,7 @@ TEST(CardcryptLibrary, OverLongInputStaysInsideEveryBuffer) {
       o = exact(32), Des3(o.data(), key, data);
       o = exact(32), _Des3(o.data(), key, data);
       o = exact(16), Common_MAC(data, key, data, o.data());
-      o = exact(16), VSDC_MAC(data, key, o.data());
+      o = exact(16), Quiet([&] { VSDC_MAC(data, key, o.data()); });
       o = exact(32), SessKey(data, key, o.data());
       o = exact(33), std::fill(o.begin(), o.end(), 0), Son01(o.data(), key, data);
       o = exact(2), data_xor_char(o.data(), data, 255);
@@ -162,15 +170,14 @@ TEST(CardcryptLibrary, OverLongInputStaysInsideEveryBuffer) {
         o = exact(8), MacTC8(o.data(), key, data, n);
         o = exact(8), MacTC16(o.data(), key, data, data, n);
         o = exact(16), Mac16(o.data(), key, data, data, n);
-        o = exact(8), SSSE_Mac(o.data(), key, data, data, n);
+        o = exact(8), Quiet([&] { SSSE_Mac(o.data(), key, data, data, n); });
         o = exact(16), CheckSums(data, key, o.data(), n);
         o = exact(96), EncryTC16(o.data(), key, data, n);
-        o = exact(96), SSSE_Encry(o.data(), key, data, data, n);
+        o = exact(96), Quiet([&] { SSSE_Encry(o.data(), key, data, data, n); });
         o = exact(2), data_xor_char(o.data(), data, n);
       }
     }
   }
-  testing::internal::GetCapturedStderr();
 
   // The in-place utilities on texts longer than their buffers: the work
   // stays in place and the result lands inside the caller's text.
