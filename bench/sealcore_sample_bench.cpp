@@ -6,7 +6,10 @@
 #include <tinyxml.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +18,23 @@
 #include "sealcore.h"
 #include "sealcore/cipher/buffer_cipher.h"
 #include "sealcore/codec/sample_base64.h"
+
+// Every byte the process asks of operator new, so that a benchmark can
+// report what one call allocates.
+static std::atomic<uint64_t> gAllocatedBytes{0};
+static std::atomic<uint64_t> gAllocations{0};
+
+void* operator new(size_t n) {
+  gAllocatedBytes += n;
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -117,10 +137,15 @@ BENCHMARK(CreateZlib)->Name("create_full_sample/zlib_compress2");
 void ExtractSealcore(benchmark::State& state) {
   const Bytes sample = FullSample();
   auto info = std::make_unique<SignInfoRecord>();
+  const uint64_t bytes0 = gAllocatedBytes, count0 = gAllocations;
   for (auto _ : state) {
     QENExtractSignInfo(sample.data(), int(sample.size()), info.get());
     benchmark::DoNotOptimize(info.get());
   }
+  const double calls = double(state.iterations());
+  state.counters["sample_bytes"] = double(sample.size());
+  state.counters["alloc_bytes_per_call"] = double(gAllocatedBytes - bytes0) / calls;
+  state.counters["allocs_per_call"] = double(gAllocations - count0) / calls;
 }
 BENCHMARK(ExtractSealcore)->Name("extract_full_sample");
 

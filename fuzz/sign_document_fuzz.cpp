@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "sealcore.h"
 #include "sealcore/sample/sign_document.h"
@@ -11,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto work = std::make_unique<SignInfoRecord>();
   std::memset(work.get(), 0, sizeof *work);
-  if (!sealcore::ReadSignDocument(reinterpret_cast<const char*>(data), size, work.get())) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (!sealcore::ReadSignDocument(text.c_str(), work.get())) return 0;
   if (work->ImageLength < 0 || work->ImageLength > SEALCORE_IMAGE_SIZE) std::abort();
   if (work->CertLength < 0 || work->CertLength > SEALCORE_CERT_SIZE) std::abort();
   if (std::memchr(work->UserName, 0, sizeof work->UserName) == nullptr) std::abort();

@@ -51,18 +51,34 @@ int ByteBuffer::AssignCompressed(const uint8_t* bytes, size_t n) {
 }
 
 int ByteBuffer::AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit) {
-  StableInput in(bytes, n, *this);
-  length_ = 0;
+  // The input is usually this buffer's own content. Inflating into an array
+  // of its own, adopted at the end, spares a copy of the input.
+  std::unique_ptr<uint8_t[]> out;
+  size_t outCapacity = 0;
   size_t offered = std::min(std::max<size_t>(2 * n, 1), limit);
   for (;;) {
-    Reserve(offered);
+    // One byte more than offered, for the terminator the XML parser needs.
+    if (offered + 1 > outCapacity) {
+      out.reset(new uint8_t[offered + 1]);
+      outCapacity = offered + 1;
+    }
     uLongf size = offered;
-    const int rc = uncompress(data_.get(), &size, in.get(), n);
+    const int rc = uncompress(out.get(), &size, bytes, n);
     if (rc == Z_OK) {
+      out[size] = 0;
+      if (outCapacity >= capacity_) {
+        data_ = std::move(out);
+        capacity_ = static_cast<uint32_t>(outCapacity);
+      } else {
+        std::memcpy(data_.get(), out.get(), size + 1);
+      }
       length_ = static_cast<int32_t>(size);
       return rc;
     }
-    if (rc != Z_BUF_ERROR || offered >= limit) return rc;
+    if (rc != Z_BUF_ERROR || offered >= limit) {
+      length_ = 0;
+      return rc;
+    }
     // Grow by a fifth, but always by at least one byte, so the loop ends.
     const size_t grown = static_cast<size_t>(static_cast<double>(offered) * 1.2);
     offered = std::min(std::max(grown, offered + 1), limit);

@@ -26,7 +26,8 @@ class ByteBuffer {
   // Inflates a zlib stream of |n| bytes, growing the output by a fifth each
   // time it does not fit, but never beyond |limit| bytes. Returns zlib's
   // result (Z_BUF_ERROR when the document would exceed |limit|); length() is
-  // the inflated size on Z_OK, else 0.
+  // the inflated size on Z_OK, else 0. On Z_OK a zero byte follows the
+  // content, so that text() is a string.
   int AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit = kMaxDocumentSize);
 
   // The |n| bytes with their whole 16-byte blocks en- or deciphered under the

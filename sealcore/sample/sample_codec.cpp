@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/secure_zero.h"
@@ -71,12 +70,11 @@ bool DecodeSample(const unsigned char* data, int length, SignInfoRecord* info) {
   if (buffer.AssignDecompressed(buffer.data(), static_cast<size_t>(buffer.length())) != Z_OK) {
     return false;
   }
-  auto work = std::make_unique<WipedRecord>();
-  const bool ok =
-      ReadSignDocument(buffer.text(), static_cast<size_t>(buffer.length()), &work->record);
+  WipedRecord work;
+  const bool ok = ReadSignDocument(buffer.text(), &work.record);
   buffer.Wipe();
   if (!ok) return false;
-  CopyOut(work->record, info);
+  CopyOut(work.record, info);
   return true;
 }
 

@@ -118,15 +118,14 @@ std::string PrintSignDocument(const SignInfoRecord& record) {
   return out;
 }
 
-bool ReadSignDocument(const char* text, size_t length, SignInfoRecord* work) {
-  // The parser wants a terminated string; bytes after an embedded zero are
+bool ReadSignDocument(const char* text, SignInfoRecord* work) {
+  // The parser reads up to the terminator; bytes after an embedded zero are
   // not part of any document a writer produces.
-  const std::string copy(text, length);
   TiXmlDocument doc;
   // No encoding is assumed: bytes are taken as they stand, and a character
   // reference yields the byte of its value. A parse error is not fatal: what
   // was read before it is used.
-  doc.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  doc.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
   const TiXmlElement* root = doc.RootElement();
   if (root == nullptr) return false;
 

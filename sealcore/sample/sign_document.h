@@ -22,10 +22,10 @@ namespace sealcore {
 // caller has checked against the record's arrays.
 std::string PrintSignDocument(const SignInfoRecord& record);
 
-// Fills the zeroed |work| record from document |text| (|length| bytes).
+// Fills the zeroed |work| record from the zero-terminated document |text|.
 // Returns false when the text holds no element, or a PIN, image or
 // certificate too large for the record.
-bool ReadSignDocument(const char* text, size_t length, SignInfoRecord* work);
+bool ReadSignDocument(const char* text, SignInfoRecord* work);
 
 }  // namespace sealcore
 
