@@ -96,9 +96,16 @@ void CBigNum::FromHex(const char* text) {
   Normalize();
 }
 
+namespace {
+// ToHex's text, one per thread.
+thread_local char t_hex_text[CBigNum::kMaxHexDigits + 1];
+}  // namespace
+
+void CBigNum::WipeHexText() { platform::SecureZero(t_hex_text, sizeof t_hex_text); }
+
 const char* CBigNum::ToHex() const {
   static const char kDigits[] = "0123456789ABCDEF";
-  thread_local char text[kMaxHexDigits + 1];
+  char* const text = t_hex_text;
   int k = 0;
   for (int i = words_[0]; i >= 1; --i) {
     const uint32_t limb = words_[i];
@@ -222,24 +229,41 @@ const CBigNum& operator-(const CBigNum& a, const CBigNum& b) {
   return slot;
 }
 
-// Column by column: every product of the column and the carry of the one
-// below go into one 32-bit accumulator (see bignum.h for why it fits).
+// Every limb product goes into the 32-bit sum of its column (see bignum.h
+// for why a full column fits), then one pass carries from column to column.
+// Summing row by row rather than column by column gives the same columns and
+// lets the compiler vectorise the inner loop.
+namespace {
+
+void CarryColumns(const uint32_t* columns, int n, uint16_t* words) {
+  uint32_t carry = 0;
+  for (int k = 0; k < n; ++k) {
+    const uint32_t acc = columns[k] + carry;
+    words[k + 1] = uint16_t(acc & kMask);
+    carry = acc >> kBits;
+  }
+  words[0] = uint16_t(n);
+}
+
+}  // namespace
+
 const CBigNum& operator*(const CBigNum& a, const CBigNum& b) {
   thread_local CBigNum slot;
   CBigNum product;
   const int na = a.words_[0], nb = b.words_[0];
   if (na && nb) {
     const int n = std::min(na + nb, kLimbs);
-    uint32_t carry = 0;
-    for (int k = 0; k < n; ++k) {
-      uint32_t acc = carry;
-      const int lo = std::max(0, k - nb + 1), hi = std::min(k, na - 1);
-      for (int i = lo; i <= hi; ++i) acc += uint32_t(a.words_[i + 1]) * b.words_[k - i + 1];
-      product.words_[k + 1] = uint16_t(acc & kMask);
-      carry = acc >> kBits;
+    uint32_t columns[2 * kLimbs] = {};
+    const uint16_t* y = b.words_ + 1;
+    for (int i = 0; i < na && i < n; ++i) {
+      const uint32_t x = a.words_[i + 1];
+      const int m = std::min(nb, n - i);
+      uint32_t* column = columns + i;
+      for (int j = 0; j < m; ++j) column[j] += x * y[j];
     }
-    product.words_[0] = uint16_t(n);
+    CarryColumns(columns, n, product.words_);
     product.Normalize();
+    platform::SecureZero(columns, sizeof(uint32_t) * size_t(n));
   }
   slot = product;
   return slot;
@@ -252,18 +276,19 @@ const CBigNum& CBigNum::Square() const {
   const int na = words_[0];
   if (na) {
     const int n = std::min(2 * na, kLimbs);
-    uint32_t carry = 0;
-    for (int k = 0; k < n; ++k) {
-      uint32_t cross = 0;
-      const int lo = std::max(0, k - na + 1);
-      for (int i = lo; 2 * i < k; ++i) cross += uint32_t(words_[i + 1]) * words_[k - i + 1];
-      uint32_t acc = carry + 2 * cross;
-      if ((k & 1) == 0 && k / 2 < na) acc += uint32_t(words_[k / 2 + 1]) * words_[k / 2 + 1];
-      square.words_[k + 1] = uint16_t(acc & kMask);
-      carry = acc >> kBits;
+    uint32_t columns[2 * kLimbs] = {};
+    const uint16_t* y = words_ + 1;
+    for (int i = 0; i < na; ++i) {
+      const uint32_t x = y[i];
+      const int m = std::min(na, n - i);
+      uint32_t* column = columns + i;
+      for (int j = i + 1; j < m; ++j) column[j] += x * y[j];
     }
-    square.words_[0] = uint16_t(n);
+    for (int k = 0; k < n; ++k) columns[k] *= 2;
+    for (int i = 0; i < na && 2 * i < n; ++i) columns[2 * i] += uint32_t(y[i]) * y[i];
+    CarryColumns(columns, n, square.words_);
     square.Normalize();
+    platform::SecureZero(columns, sizeof(uint32_t) * size_t(n));
   }
   slot = square;
   return slot;
@@ -283,11 +308,16 @@ void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* rema
   }
   const int shift = kBits - 1 - (b.BitLength() - 1) % kBits;
 
-  uint32_t r[kWorkLimbs] = {};
-  uint32_t d[kWorkLimbs] = {};
-  uint32_t q[kWorkLimbs] = {};
+  // Only the limbs in use are cleared and, at the end, wiped.
+  uint32_t r[kWorkLimbs];
+  uint32_t d[kWorkLimbs];
+  uint32_t q[kWorkLimbs];
   int rn = a.words_[0];
   const int dn = b.words_[0];
+  const size_t used = sizeof(uint32_t) * size_t(rn + 2);
+  std::memset(r, 0, used);
+  std::memset(d, 0, used);
+  std::memset(q, 0, used);
   for (int i = 0; i < rn; ++i) {
     const uint32_t v = uint32_t(a.words_[i + 1]) << shift;
     r[i] |= v & kMask;
@@ -311,17 +341,16 @@ void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* rema
     const uint32_t digit = uint32_t(t / d_top);
     const int at = rn - 1 - dn;
     if (digit) {
-      uint32_t carry = 0;
-      int borrow = 0;
+      // One signed carry for product and borrow: digit·d[i] < 2^26, so the
+      // running value stays far inside 32 bits, and the arithmetic shift
+      // floors it into the carry of the next limb.
+      int32_t carry = 0;
       for (int i = 0; i < dn; ++i) {
-        const uint32_t p = digit * d[i] + carry;
-        carry = p >> kBits;
-        int v = int(r[at + i]) - int(p & kMask) - borrow;
-        borrow = v < 0;
-        if (borrow) v += int(CBigNum::kLimbBase);
-        r[at + i] = uint32_t(v);
+        const int32_t v = int32_t(r[at + i]) - int32_t(digit * d[i]) + carry;
+        r[at + i] = uint32_t(v) & kMask;
+        carry = v >> kBits;
       }
-      r[rn - 1] -= carry + uint32_t(borrow);
+      r[rn - 1] = uint32_t(int32_t(r[rn - 1]) + carry);
       q[at] += digit;
     }
     if (r[rn - 1] == 0) --rn;
@@ -349,7 +378,8 @@ void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* rema
     CBigNum out;
     uint32_t carry = 0;
     int n = 0;
-    for (int i = 0; i < kLimbs; ++i) {
+    const int limbs = std::min(int(a.words_[0]) + 1, kLimbs);
+    for (int i = 0; i < limbs; ++i) {
       const uint32_t v = q[i] + carry;
       out.words_[i + 1] = uint16_t(v & kMask);
       carry = v >> kBits;
@@ -368,9 +398,9 @@ void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* rema
     out.Normalize();
     *remainder = out;
   }
-  platform::SecureZero(r, sizeof r);
-  platform::SecureZero(d, sizeof d);
-  platform::SecureZero(q, sizeof q);
+  platform::SecureZero(r, used);
+  platform::SecureZero(d, used);
+  platform::SecureZero(q, used);
 }
 
 uint32_t CBigNum::ModWord(uint32_t d) const {

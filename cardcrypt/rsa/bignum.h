@@ -48,6 +48,8 @@ class CBigNum {
   // ToHex: upper-case digits without leading zeros; zero is "". The text
   // lives in a buffer of this thread, overwritten by the next ToHex.
   const char* ToHex() const;
+  // Wipes this thread's ToHex text, once a secret has been copied out of it.
+  static void WipeHexText();
 
   // Limb count of the normal form (no leading zero limbs) and limb i (0 is
   // the least significant), for callers that inspect the representation.

@@ -75,6 +75,43 @@ const CBigNum& CPKI::RandomBelow(const CBigNum& x) {
   return slot;
 }
 
+// x mod m for a fixed m by Barrett's reduction (Handbook of Applied
+// Cryptography, algorithm 14.42): two multiplications and at most two
+// subtractions instead of a long division, which makes an exponentiation
+// about twice as fast. The remainder is the same exact value; inputs the
+// method does not cover (x of more than 2k limbs, or a modulus so large that
+// mu or the products would not fit 255 limbs) take the long division.
+class BarrettModulus {
+ public:
+  explicit BarrettModulus(const CBigNum& m) : m_(m), k_(m.LimbCount()) {
+    usable_ = k_ >= 1 && 2 * k_ + 2 <= CBigNum::kMaxLimbs;
+    if (usable_) {
+      CBigNum power;  // b^(2k)
+      power.SetBit(2 * k_ * CBigNum::kLimbBits);
+      mu_ = power / m_;
+    }
+  }
+
+  void Reduce(CBigNum* x) const {
+    if (!usable_ || x->LimbCount() > 2 * k_) {
+      *x %= m_;
+      return;
+    }
+    const CBigNum q1 = *x >> ((k_ - 1) * CBigNum::kLimbBits);
+    const CBigNum q2 = q1 * mu_;
+    const CBigNum q3 = q2 >> ((k_ + 1) * CBigNum::kLimbBits);
+    // q3 is floor(x / m) or up to two below it, so x - q3·m is below 3m.
+    const CBigNum q3m = q3 * m_;
+    *x = *x - q3m;
+    while (*x >= m_) *x = *x - m_;
+  }
+
+ private:
+  CBigNum m_, mu_;
+  int k_;
+  bool usable_;
+};
+
 // Right to left: the base is squared once per exponent bit and multiplied
 // into the result where the bit is set. The base is reduced first: squaring
 // a base of more than 1530 bits (data above the modulus) would not fit a
@@ -83,10 +120,15 @@ const CBigNum& CPKI::PowMod(CBigNum base, CBigNum exponent, CBigNum modulus) {
   thread_local CBigNum slot;
   CBigNum result(1);
   base %= modulus;
+  const BarrettModulus reducer(modulus);
   const int bits = exponent.BitLength();
   for (int i = 0; i < bits; ++i) {
-    if (exponent.TestBit(i)) result = (result * base) % modulus;
-    base = base.Square() % modulus;
+    if (exponent.TestBit(i)) {
+      result = result * base;
+      reducer.Reduce(&result);
+    }
+    base = base.Square();
+    reducer.Reduce(&base);
   }
   slot = result;
   return slot;
@@ -204,6 +246,7 @@ void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut,
   CopyText(modulusOut, n.ToHex());
   CopyText(exponentInOut, e.ToHex());
   CopyText(privateExponentOut, d.ToHex());
+  CBigNum::WipeHexText();
   // The primes and phi are secrets; leave nothing of them behind.
   p = 0u;
   q = 0u;
@@ -234,6 +277,7 @@ void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char
   platform::SecureZero(padded, sizeof padded);
 
   CopyText(resultOut, PowMod(data, exponent, modulus).ToHex());
+  CBigNum::WipeHexText();
   exponent = 0u;
   data = 0u;
 }
@@ -248,6 +292,7 @@ void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint
   // The length has always been read as a 16-bit signed count.
   message.FromBytes(data, int(int16_t(dataLength)));
   CopyText(resultOut, PowMod(message, exponent, modulus).ToHex());
+  CBigNum::WipeHexText();
   exponent = 0u;
   message = 0u;
 }
