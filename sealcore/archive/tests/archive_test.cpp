@@ -316,6 +316,22 @@ TEST_F(UnzipTest, CreatesDirectoryEntries) {
   EXPECT_EQ(ReadFile("a/b/c/deep.txt"), ReadFile(Src("a/b/c/deep.txt")));
 }
 
+TEST_F(UnzipTest, ReadsBackslashesAndLongNamesAsPaths) {
+  // Archives made on Windows may separate folders with "\\"; and a stored
+  // path longer than 255 bytes is written in full, never cut short.
+  const std::string deep = std::string(100, 'p') + "/" + std::string(100, 'q') + "/" +
+                           std::string(100, 'r') + ".txt";
+  Python(
+      "import zipfile\n"
+      "with zipfile.ZipFile('win.zip', 'w') as z:\n"
+      "    z.writestr('dir\\\\sub\\\\file.txt', 'windows')\n"
+      "    z.writestr(" + PyQuote(deep) + ", 'deep')\n");
+  EXPECT_EQ(Unzip("win.zip"),
+            "win.zip opened \n extracting: dir/sub/file.txt\n extracting: " + deep + "\n");
+  EXPECT_EQ(ReadFile("dir/sub/file.txt"), "windows");
+  EXPECT_EQ(ReadFile(deep), "deep");
+}
+
 TEST_F(UnzipTest, OverwritesExistingFiles) {
   MakeSource("a.txt", "short", kWinter);
   MakeSource("dir/b.txt", "", kSummer);
