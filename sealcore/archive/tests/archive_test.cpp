@@ -138,6 +138,28 @@ TEST_F(ZipTest, StoresTheBareName) {
   }
 }
 
+// Names are bytes in the user's code set; they go into the archive and back
+// out unchanged, without the UTF-8 flag (so readers take them as code page
+// 437, which maps every byte, and Python's view can be turned back).
+TEST_F(ZipTest, KeepsNameBytesAsGiven) {
+  const std::string names[] = {"\xe7\xad\xbe\xe5\x90\x8d.txt",  // UTF-8
+                               "\xc7\xa9\xc3\xfb.txt"};             // GB18030
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    WriteFile(name, "named");
+    EXPECT_EQ(Zip(name, "names"), "creating names.zip\nFile : " + name + " is 5 bytes\n");
+    EXPECT_EQ(Python("import zipfile\n"
+                     "(i,) = zipfile.ZipFile('names.zip').infolist()\n"
+                     "print(i.flag_bits & 0x800, i.filename.encode('cp437') == " +
+                     PyQuote(name) + ".encode('latin-1'))\n"),
+              "0 True\n");
+    fs::remove(name);
+    EXPECT_EQ(Unzip("names"), "names opened \n extracting: " + name + "\n");
+    EXPECT_EQ(ReadFile(name), "named");
+    fs::remove(name);
+  }
+}
+
 TEST_F(ZipTest, ReplacesAnExistingArchive) {
   Python(
       "import zipfile\n"
