@@ -190,6 +190,9 @@ TEST_F(ZipTest, ReportsFailures) {
        "miss.zip"},
       {"a directory as file", "folder", "dir", "creating dir.zip\nerror in opening folder for reading\n",
        "dir.zip"},
+      // Reading address 0 of our own memory fails (EIO); it has no end to seek.
+      {"unreadable data", "/proc/self/mem", "mem",
+       "creating mem.zip\nFile : /proc/self/mem is 0 bytes\nerror in reading /proc/self/mem\n", "mem.zip"},
       {"archive in a missing directory", "data.txt", "nodir/out", "error opening nodir/out.zip\n", nullptr},
       {"archive name taken by a directory", "data.txt", "taken", "error opening taken.zip\n", nullptr},
       // minizip refuses a stored name longer than a header's 16-bit field.
@@ -216,13 +219,29 @@ TEST_F(ZipTest, ReportsFailures) {
   }
 }
 
-TEST_F(ZipTest, ReportsAFailedWrite) {
+// The archive may not grow beyond a limit (RLIMIT_FSIZE): a big file fails
+// while its data is written, a small one only when its entry is closed and
+// minizip flushes what it buffered.
+TEST_F(ZipTest, ReportsFailedWrites) {
   WriteFile("big.bin", MixedBytes(1 << 20, 4));
-  // The archive may not grow beyond 64 KiB: the first write past it fails.
-  ChildLimits limits;
-  limits.max_file_size = 64 << 10;
-  EXPECT_EQ(Zip("big.bin", "lim", limits),
-            "creating lim.zip\nFile : big.bin is 1048576 bytes\nerror in writing big.bin in the zipfile\n");
+  WriteFile("small.bin", MixedBytes(10000, 8));
+  const struct {
+    const char* file;
+    rlim_t limit;
+    const char* lines;
+  } cases[] = {
+      {"big.bin", 64 << 10,
+       "creating lim.zip\nFile : big.bin is 1048576 bytes\nerror in writing big.bin in the zipfile\n"},
+      {"small.bin", 100,
+       "creating lim.zip\nFile : small.bin is 10000 bytes\nerror in closing small.bin in the zipfile\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ChildLimits limits;
+    limits.max_file_size = c.limit;
+    EXPECT_EQ(Zip(c.file, "lim", limits), c.lines);
+    fs::remove("lim.zip");
+  }
 }
 
 TEST_F(ZipTest, RefusesNamesThatDoNotFitTheirBuffer) {
