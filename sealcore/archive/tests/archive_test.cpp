@@ -462,6 +462,16 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
       "    z.writestr('after.txt', b'after')\n"
       "with zipfile.ZipFile('blocked.zip', 'w') as z:\n"
       "    for n in ('blocker/x.txt', 'taken', 'ok.txt'): z.writestr(n, n)\n"
+      "def central(name, nth):\n"
+      "    with zipfile.ZipFile(name, 'w') as z:\n"
+      "        for n in ('c1.txt', 'c2.txt'): z.writestr(n, n)\n"
+      "    data = bytearray(open(name, 'rb').read())\n"
+      "    at = -1\n"
+      "    for _ in range(nth): at = data.index(b'PK\\x01\\x02', at + 1)\n"
+      "    data[at + 2] = 9\n"
+      "    open(name, 'wb').write(data)\n"
+      "central('central1.zip', 1)\n"
+      "central('central2.zip', 2)\n"
       "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
       "    z.writestr('big.bin', bytes(65536))\n"
       "    z.writestr('small.txt', b'small')\n");
@@ -491,6 +501,10 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
       {"blocked.zip",
        "blocked.zip opened \nerror opening blocker/x.txt\nerror opening taken\n extracting: ok.txt\n",
        {}},
+      // A broken directory record ends the extraction: at the first entry
+      // with a line, when moving to a later one without.
+      {"central1.zip", "central1.zip opened \nerror -103 with zipfile in unzGetCurrentFileInfo\n", {}},
+      {"central2.zip", "central2.zip opened \n extracting: c1.txt\n", {}},
       {"big.zip",
        "big.zip opened \n extracting: big.bin\nerror in writing extracted file\n"
        " extracting: small.txt\n",
@@ -513,6 +527,8 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
   EXPECT_EQ(ReadFile("ok.txt"), "ok.txt");
   EXPECT_EQ(fs::file_size("big.bin"), 16u << 10);
   EXPECT_EQ(ReadFile("small.txt"), "small");
+  EXPECT_EQ(ReadFile("c1.txt"), "c1.txt");
+  EXPECT_FALSE(Exists("c2.txt"));
 }
 
 // Archives that try to write outside the current directory.
