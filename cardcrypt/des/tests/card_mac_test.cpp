@@ -158,6 +158,63 @@ TEST(CardMacs, PaddingAndLengthRules) {
   }
 }
 
+// Which characters become data bytes. MacTC8, CheckSums, EncryTC16 and
+// SSSE_Encry convert the first 2 x n characters; MacTC16, Mac16 and SSSE_Mac
+// convert the whole text, so an odd one is right-aligned before the first n
+// bytes are taken; Son01 reads each level's 16 characters as they are.
+// Odd-length texts tell the two apart.
+TEST(CardMacs, CharactersThatBecomeDataBytes) {
+  const std::string key32 = "0123456789ABCDEFFEDCBA9876543210", key16 = "0123456789ABCDEF";
+  const Bytes k = FromHex(key32), k1 = FromHex(key16);
+  const std::string zero_iv = "0000000000000000", random = "A1B2C3D4E5F60718";
+  const Bytes session16 = SsseSessionKey(k1, FromHex(random));
+  const struct {
+    const char* name;
+    std::string got;
+    std::string expected;
+  } cases[] = {
+      {"MacTC8: the first 2n characters of an odd text",
+       Written([&](char* o) { MacTC8(o, key16.c_str(), "ABC", 1); }),
+       ToHex(Slice(oracle::MacAlg1Des(k1, FromHex("AB80000000000000")), 0, 4))},
+      {"Mac16: the whole odd text right-aligned, then n bytes",
+       Written([&](char* o) { Mac16(o, key32.c_str(), "ABC", zero_iv.c_str(), 1); }),
+       ToHex(oracle::MacAlg3(k, FromHex("0A80000000000000"), Bytes(8, 0)))},
+      {"MacTC16: the whole odd text right-aligned, then n bytes",
+       Written([&](char* o) { MacTC16(o, key32.c_str(), "112233445", zero_iv.c_str(), 2); }),
+       ToHex(Slice(oracle::MacAlg3(k, FromHex("0112800000000000"), Bytes(8, 0)), 0, 4))},
+      {"SSSE_Mac: the whole odd text right-aligned, then n bytes",
+       Written([&](char* o) { SSSE_Mac(o, key16.c_str(), "ABC", random.c_str(), 1); }),
+       ToHex(Slice(oracle::MacAlg1Des(session16, FromHex("0A80000000000000")), 0, 4))},
+      {"SSSE_Mac: an 8-character random text gives the same session key",
+       Written([&](char* o) { SSSE_Mac(o, key16.c_str(), "ABC", random.substr(0, 8).c_str(), 1); }),
+       ToHex(Slice(oracle::MacAlg1Des(session16, FromHex("0A80000000000000")), 0, 4))},
+      {"CheckSums: zero bytes after the ninth, whatever the text holds there",
+       Written([&](char* o) { CheckSums("001122334455667799AA", key32.c_str(), o, 9); }),
+       ToHex(oracle::MacAlg1Tdes(k, FromHex("00112233445566779900000000000000")))},
+      {"CheckSums: the first 2n characters of an odd text",
+       Written([&](char* o) { CheckSums("0011223344556677889", key32.c_str(), o, 9); }),
+       ToHex(oracle::MacAlg1Tdes(k, FromHex("00112233445566778800000000000000")))},
+      {"EncryTC16: the first 2n characters of an odd text",
+       Written([&](char* o) { EncryTC16(o, key16.c_str(), "ABC", 1); }),
+       ToHex(oracle::Des(k1, FromHex("AB80000000000000"), true))},
+      {"SSSE_Encry: the first 2n characters of an odd text",
+       Written([&](char* o) { SSSE_Encry(o, key16.c_str(), "ABC", random.c_str(), 1); }),
+       ToHex(oracle::Des(session16, FromHex("AB80000000000000"), true))},
+      {"VSDC_MAC: lower case and a space (as 0) inside a piece",
+       Written([&](char* o) { VSDC_MAC("ab 45", key32.c_str(), o); }),
+       ToHex(oracle::MacAlg1Tdes(k, FromHex("AB04580000000000")))},
+      {"Son01: 17 characters are one level over the first 16 as they are",
+       Written([&](char* o) {
+         std::memset(o, 0, 33);
+         Son01(o, key16.c_str(), "0102030405060708F");
+       }).substr(0, 17),
+       ToHex(oracle::Des(k1, FromHex("0102030405060708"), true)) + "."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got, c.expected) << c.name;
+  }
+}
+
 TEST(CardEncryption, MatchesOpenSslEcb) {
   std::mt19937 rng(1616);
   for (int n = 0; n <= 48; ++n) {

@@ -181,6 +181,44 @@ TEST(DesModeExports, PaddingAndLengthRules) {
   }
 }
 
+// Which characters become the block and the key: the single-block exports
+// convert whole texts (an odd one right-aligned, a space and 'G' as 0), the
+// mode exports the first 2 x length characters while the byte count comes
+// from the text's own length.
+TEST(DesExports, CharactersThatReachTheCipher) {
+  const Bytes fips_key = FromHex("0123456789ABCDEF");
+  const std::string key32 = "0123456789ABCDEFFEDCBA9876543210";
+  const Bytes k = FromHex(key32);
+  auto tdes = [&](const char* block) { return ToHex(oracle::Tdes(k, FromHex(block), true)); };
+  const struct {
+    const char* name;
+    std::string got;
+    std::string expected;
+  } cases[] = {
+      {"Des: a 15-character key has an implied leading 0",
+       CallBlock(Des, "123456789ABCDEF", "4E6F772069732074"),
+       ToHex(oracle::Des(fips_key, FromHex("4E6F772069732074"), true))},
+      {"Des: 'G' in the key reads as 0",
+       CallBlock(Des, "G123456789ABCDEF", "4E6F772069732074"),
+       ToHex(oracle::Des(fips_key, FromHex("4E6F772069732074"), true))},
+      {"Des: spaces in the data read as 0",
+       CallBlock(Des, "0123456789ABCDEF", "4E6F772 69732 74"),
+       ToHex(oracle::Des(fips_key, FromHex("4E6F772069732074"), true))},
+      {"Des3_ECB: the first 2 x length characters, not the right-aligned text",
+       CallMode(Des3_ECB, key32, "ABC", 1), tdes("AB80000000000000")},
+      {"Des3_ECB: a length beyond the text's bytes still pads at the text's count",
+       CallMode(Des3_ECB, key32, "ABCDE", 3), tdes("ABCD800000000000")},
+      {"Des3_CBC: the same characters as Des3_ECB",
+       CallMode(Des3_CBC, key32, "ABC", 1), tdes("AB80000000000000")},
+      {"Des3_ECB: a 31-character key is single DES under its right-aligned bytes",
+       CallMode(Des3_ECB, key32.substr(1), "0011223344556677", 8),
+       ToHex(oracle::Des(FromHex("0123456789ABCDEF"), FromHex("0011223344556677"), true))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got, c.expected) << c.name;
+  }
+}
+
 TEST(DesModeExports, ShortKeyEcbIsSingleDesButCbcIsNot) {
   const std::string data = "00112233445566778899AABBCCDDEEFF";
   const std::string ecb = CallMode(Des3_ECB, "0123456789ABCDEF", data, 16);
