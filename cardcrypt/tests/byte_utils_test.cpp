@@ -55,6 +55,12 @@ const UtilityCase kUtilityCases[] = {
        AscToBcd(out, "1 2", 3);
        return Bytes(out, 3);
      }, "0102EE"},
+    {"AscToBcd NUL inside: nibble 0, and the characters behind it still count", [] {
+       unsigned char out[3] = {0xEE, 0xEE, 0xEE};
+       const char text[] = {'1', '\0', '2', 'F'};
+       AscToBcd(out, text, 4);
+       return Bytes(out, 3);
+     }, "102FEE"},
     {"AscToBcd length 0", [] {
        unsigned char out[2] = {0xEE, 0xEE};
        AscToBcd(out, "12", 0);
