@@ -1,5 +1,7 @@
 #include "sealcore/cipher/sm4.h"
 
+#include "sealcore/cipher/sm4_aesni.h"
+
 #include <array>
 #include <cstring>
 
@@ -124,7 +126,7 @@ inline void CryptBlocksInterleaved(const uint32_t* rk, uint8_t* buf) {
 }
 
 template <int kStep>
-void CryptBlocks(const uint32_t* rk, uint8_t* buf, size_t blocks) {
+void CryptBlocksWithTables(const uint32_t* rk, uint8_t* buf, size_t blocks) {
   // Four ways: two gain little over one, and beyond four the sixteen state
   // words no longer fit the registers.
   constexpr int kWays = 4;
@@ -132,6 +134,16 @@ void CryptBlocks(const uint32_t* rk, uint8_t* buf, size_t blocks) {
     CryptBlocksInterleaved<kStep, kWays>(rk, buf);
   }
   for (; blocks > 0; --blocks, buf += kSm4BlockSize) CryptBlock<kStep>(rk, buf);
+}
+
+template <int kStep>
+void CryptBlocks(const uint32_t* rk, uint8_t* buf, size_t blocks) {
+  if (Sm4AesniAvailable()) {
+    const size_t done = Sm4AesniBlocks(rk, kStep, buf, blocks);
+    buf += done * kSm4BlockSize;
+    blocks -= done;
+  }
+  CryptBlocksWithTables<kStep>(rk, buf, blocks);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "sample_oracle.h"
 #include "sealcore.h"
+#include "sealcore/cipher/sm4.h"
+#include "sealcore/cipher/sm4_aesni.h"
 
 namespace {
 
@@ -121,6 +123,27 @@ TEST(BufferCipher, HighBitKeyBytes) {
   const std::string key = "\xff\xfe\x80\x81zzzzzzzzzzzz";
   const Bytes plain = oracle::RandomBytes(64, 8);
   EXPECT_EQ(ToHex(Code(plain, key.c_str(), true)), ToHex(oracle::Sm4Le(plain, key, true)));
+}
+
+}  // namespace
+
+namespace {
+
+// The AES-NI path on its own, in both directions, where the CPU has it.
+TEST(Sm4Aesni, AgreesWithOpenSsl) {
+  if (!sealcore::Sm4AesniAvailable()) GTEST_SKIP() << "no AES-NI on this CPU";
+  const std::string key = "aesni path key!!";
+  sealcore::Sm4Key schedule;
+  sealcore::Sm4ExpandKey(reinterpret_cast<const uint8_t*>(key.data()), &schedule);
+  const Bytes plain = oracle::RandomBytes(16 * 67, 11);
+  Bytes buf = plain;
+  const size_t done = sealcore::Sm4AesniBlocks(schedule.rk, 1, buf.data(), 67);
+  ASSERT_EQ(done, 64u) << "whole groups of eight blocks only";
+  const Bytes expected = oracle::Sm4Le(Bytes(plain.begin(), plain.begin() + 16 * 64), key, true);
+  EXPECT_EQ(ToHex(Bytes(buf.begin(), buf.begin() + 16 * 64)), ToHex(expected));
+  EXPECT_TRUE(std::equal(buf.begin() + 16 * 64, buf.end(), plain.begin() + 16 * 64));
+  sealcore::Sm4AesniBlocks(schedule.rk + 31, -1, buf.data(), 64);
+  EXPECT_EQ(buf, plain);
 }
 
 }  // namespace
