@@ -1,20 +1,30 @@
 // QENZip and QENUnzip next to Info-ZIP's zip -6 and unzip on the same
-// 256 MiB file of mixed data (text, runs, noise). Pairs are named
-// "<work>/sealcore" and "<work>/infozip" so that scripts/bench prints their
-// ratios; the peers run as child processes, so only real time compares and
-// only our side reports bytes per second (of CPU time).
+// 256 MiB file of mixed data (text, runs, noise), in one run.
+//
+// The peers are programs, run as child processes, so the library's CPU
+// timer (this process only) cannot see their work. Every benchmark therefore
+// runs in wall time, one round per repetition, and records the CPU time of
+// its round itself: our own for QENZip/QENUnzip, the children's for the
+// peers. At the end the binary prints one ratio line per pair, "peer / ours"
+// for wall and for CPU time (above 1.0: we are faster). Names do not end in
+// "/sealcore", so scripts/bench, which compares the library's CPU figures,
+// leaves these pairs to that line.
 //
 // Everything lives in one temporary directory that is removed at the end,
 // also after SIGINT or SIGTERM: 256 MiB files must not be left behind.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,53 +103,97 @@ void Run(const std::string& command) {
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
 }
 
-void ZipSealcore(benchmark::State& state) {
-  QuietStdout quiet;
+constexpr char kZipOurs[] = "zip_256MiB/QENZip";
+constexpr char kZipPeer[] = "zip_256MiB/zip-6";
+constexpr char kUnzipOurs[] = "unzip_256MiB/QENUnzip";
+constexpr char kUnzipPeer[] = "unzip_256MiB/unzip";
+
+// Wall and CPU seconds of every timed round, per benchmark name.
+struct Totals {
+  double wall = 0;
+  double cpu = 0;
+  int rounds = 0;
+};
+std::map<std::string, Totals> g_totals;
+
+double CpuSeconds(int who) {
+  rusage u {};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Times |work| as one round of |state| and books its wall and CPU time;
+// |prepare| runs before, untimed.
+void Round(benchmark::State& state, const char* name, int rusage_who, const std::function<void()>& prepare,
+           const std::function<void()>& work) {
+  Totals t;
   for (auto _ : state) {
-    QENZip(kData, "ours");
     state.PauseTiming();
-    fs::remove("ours.zip");
+    prepare();
+    const double cpu0 = CpuSeconds(rusage_who);
+    const auto wall0 = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    work();
+    state.PauseTiming();
+    t.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    t.cpu += CpuSeconds(rusage_who) - cpu0;
+    ++t.rounds;
     state.ResumeTiming();
   }
+  Totals& all = g_totals[name];
+  all.wall += t.wall;
+  all.cpu += t.cpu;
+  all.rounds += t.rounds;
+  state.counters["cpu_s"] = benchmark::Counter(t.rounds ? t.cpu / t.rounds : 0);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+
+void ZipSealcore(benchmark::State& state) {
+  QuietStdout quiet;
+  Round(
+      state, kZipOurs, RUSAGE_SELF, [] { fs::remove("ours.zip"); }, [] { QENZip(kData, "ours"); });
 }
 
 void ZipInfoZip(benchmark::State& state) {
-  for (auto _ : state) {
-    Run(std::string("zip -q -6 peer.zip ") + kData);
-    state.PauseTiming();
-    fs::remove("peer.zip");  // zip would otherwise update it
-    state.ResumeTiming();
-  }
+  // zip would update an existing archive instead of writing a new one.
+  Round(
+      state, kZipPeer, RUSAGE_CHILDREN, [] { fs::remove("peer.zip"); },
+      [] { Run(std::string("zip -q -6 peer.zip ") + kData); });
 }
 
 // Both extract the same archive, made by Info-ZIP, into a fresh directory.
+void FreshOut() {
+  fs::current_path(g_dir);
+  fs::remove_all("out");
+  fs::create_directory("out");
+}
+
 void UnzipSealcore(benchmark::State& state) {
   QuietStdout quiet;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all("out");
-    fs::create_directory("out");
-    fs::current_path("out");
-    state.ResumeTiming();
-    QENUnzip("../source.zip");
-    state.PauseTiming();
-    fs::current_path("..");
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
-  fs::remove_all("out");
+  Round(
+      state, kUnzipOurs, RUSAGE_SELF,
+      [] {
+        FreshOut();
+        fs::current_path("out");
+      },
+      [] { QENUnzip("../source.zip"); });
+  fs::current_path(g_dir);
 }
 
 void UnzipInfoZip(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all("out");
-    fs::create_directory("out");
-    state.ResumeTiming();
-    Run("unzip -qq -o source.zip -d out");
-  }
-  fs::remove_all("out");
+  Round(state, kUnzipPeer, RUSAGE_CHILDREN, FreshOut, [] { Run("unzip -qq -o source.zip -d out"); });
+}
+
+void PrintRatio(const char* work, const std::string& ours, const std::string& peer) {
+  const Totals& o = g_totals[ours];
+  const Totals& p = g_totals[peer];
+  if (o.rounds == 0 || p.rounds == 0) return;
+  const double ow = o.wall / o.rounds, pw = p.wall / p.rounds;
+  const double oc = o.cpu / o.rounds, pc = p.cpu / p.rounds;
+  std::printf("ratio %s: %s / %s = %.2f wall (%.2f s / %.2f s), %.2f cpu (%.2f s / %.2f s)\n",
+              work, peer.substr(peer.find('/') + 1).c_str(), ours.substr(ours.find('/') + 1).c_str(),
+              pw / ow, pw, ow, pc / oc, pc, oc);
 }
 
 }  // namespace
@@ -156,22 +210,23 @@ int main(int argc, char** argv) {
   WriteMixedFile(kData);
   Run(std::string("zip -q -6 source.zip ") + kData);
 
-  benchmark::RegisterBenchmark("zip_256MiB/infozip", ZipInfoZip)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("zip_256MiB/sealcore", ZipSealcore)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("unzip_256MiB/infozip", UnzipInfoZip)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("unzip_256MiB/sealcore", UnzipSealcore)->Unit(benchmark::kMillisecond);
+  for (auto [name, fn] : {std::pair{kZipPeer, ZipInfoZip}, {kZipOurs, ZipSealcore},
+                          {kUnzipPeer, UnzipInfoZip}, {kUnzipOurs, UnzipSealcore}}) {
+    benchmark::RegisterBenchmark(name, fn)->Iterations(1)->UseRealTime()->Unit(
+        benchmark::kMillisecond);
+  }
 
-  // The peers' work is done by child processes, so their CPU time is nearly
-  // nil and the library would repeat them until 5 x min_time of real time has
-  // passed; with 1 s each peer runs once or ten times and each of ours once
-  // to a few times. Flags given on the command line come later and win.
+  // Three rounds of each by default; flags given on the command line come
+  // later and win (scripts/bench asks for five).
   std::vector<char*> args(argv, argv + argc);
-  std::string min_time = "--benchmark_min_time=1";
-  args.insert(args.begin() + 1, min_time.data());
+  std::string repetitions = "--benchmark_repetitions=3";
+  args.insert(args.begin() + 1, repetitions.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PrintRatio("zip_256MiB", kZipOurs, kZipPeer);
+  PrintRatio("unzip_256MiB", kUnzipOurs, kUnzipPeer);
   fs::current_path("/");
   RemoveScratch();
   return 0;
