@@ -30,7 +30,8 @@ function(sealkit_test name)
   add_executable(${name} ${T_SOURCES})
   sealkit_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
 include(GoogleTest)
