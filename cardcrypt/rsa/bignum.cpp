@@ -403,6 +403,62 @@ void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* rema
   platform::SecureZero(q, used);
 }
 
+void ReduceBarrett(CBigNum* x, const CBigNum& m, const CBigNum& mu) {
+  const int k = m.words_[0];
+  const int nx = x->words_[0];
+  if (nx < k) return;  // fewer limbs than m: already below it
+
+  // q3 = floor(q1·mu / 4096^(k+1)) with q1 = floor(x / 4096^(k-1)). The
+  // columns below k - 1 are left out: together they are worth less than one
+  // unit of 4096^(k+1), so q3 comes out at most one too small.
+  const uint16_t* q1 = x->words_ + k;  // limbs k-1 .. nx-1 of x
+  const int n1 = nx - k + 1;
+  const uint16_t* u = mu.words_ + 1;
+  const int nu = mu.words_[0];
+  const int low = k - 1, top = n1 + nu;  // columns low .. top-1
+  uint32_t columns[2 * kLimbs + 2];
+  std::memset(columns + low, 0, sizeof(uint32_t) * size_t(top - low + 1));
+  for (int i = 0; i < n1; ++i) {
+    const uint32_t a = q1[i];
+    for (int j = std::max(0, low - i); j < nu; ++j) columns[i + j] += a * u[j];
+  }
+  uint16_t q3[kLimbs + 2];
+  int n3 = 0;
+  uint32_t carry = 0;
+  for (int c = low; c < top; ++c) {
+    const uint32_t acc = columns[c] + carry;
+    if (c >= k + 1) q3[n3++] = uint16_t(acc & kMask);
+    carry = acc >> kBits;
+  }
+  if (carry) q3[n3++] = uint16_t(carry);
+
+  // r = x - q3·m is below 4m < 4096^(k+1), so it is exact modulo
+  // 4096^(k+1): only the lowest k + 1 limbs of x and of q3·m are needed.
+  const uint16_t* y = m.words_ + 1;
+  std::memset(columns, 0, sizeof(uint32_t) * size_t(k + 1));
+  for (int i = 0; i < n3 && i <= k; ++i) {
+    const uint32_t a = q3[i];
+    const int n = std::min(k, k + 1 - i);
+    for (int j = 0; j < n; ++j) columns[i + j] += a * y[j];
+  }
+  CBigNum r;
+  carry = 0;
+  int32_t borrow = 0;
+  for (int c = 0; c <= k; ++c) {
+    const uint32_t acc = columns[c] + carry;
+    carry = acc >> kBits;
+    const int32_t v = int32_t(c < nx ? x->words_[c + 1] : 0) - int32_t(acc & kMask) + borrow;
+    r.words_[c + 1] = uint16_t(uint32_t(v) & kMask);
+    borrow = v >> kBits;
+  }
+  r.words_[0] = uint16_t(k + 1);
+  r.Normalize();
+  while (r.Compare(m) >= 0) r = r - m;
+  *x = r;
+  platform::SecureZero(columns, sizeof(uint32_t) * size_t(std::max(top, k) + 1));
+  platform::SecureZero(q3, sizeof q3);
+}
+
 uint32_t CBigNum::ModWord(uint32_t d) const {
   if (d == 0) return 0;
   uint64_t r = 0;

@@ -95,10 +95,17 @@ class CBigNum {
 
   void Normalize();
   friend void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* remainder);
+  friend void ReduceBarrett(CBigNum* x, const CBigNum& m, const CBigNum& mu);
 };
 
 // Quotient and remainder in one pass; either output may be null.
 void DivMod(const CBigNum& a, const CBigNum& b, CBigNum* quotient, CBigNum* remainder);
+
+// x := x mod m by Barrett's reduction (Handbook of Applied Cryptography,
+// 14.42), for m of k limbs with 2k + 2 <= 255, mu = floor(4096^(2k) / m)
+// and x below 4096^(2k). Only the partial products the method needs are
+// formed: the upper columns of q1·mu and the lower k + 1 of q3·m.
+void ReduceBarrett(CBigNum* x, const CBigNum& m, const CBigNum& mu);
 
 inline bool operator==(const CBigNum& a, const CBigNum& b) { return a.Compare(b) == 0; }
 inline bool operator!=(const CBigNum& a, const CBigNum& b) { return a.Compare(b) != 0; }

@@ -75,35 +75,28 @@ const CBigNum& CPKI::RandomBelow(const CBigNum& x) {
   return slot;
 }
 
-// x mod m for a fixed m by Barrett's reduction (Handbook of Applied
-// Cryptography, algorithm 14.42): two multiplications and at most two
-// subtractions instead of a long division, which makes an exponentiation
-// about twice as fast. The remainder is the same exact value; inputs the
-// method does not cover (x of more than 2k limbs, or a modulus so large that
-// mu or the products would not fit 255 limbs) take the long division.
+// x mod m for a fixed m by Barrett's reduction: a few partial products and
+// at most a few subtractions instead of a long division, which makes an
+// exponentiation several times faster. The remainder is the same exact
+// value; inputs the method does not cover (x of more than 2k limbs, or a
+// modulus so large that mu would not fit 255 limbs) take the long division.
 class BarrettModulus {
  public:
   explicit BarrettModulus(const CBigNum& m) : m_(m), k_(m.LimbCount()) {
     usable_ = k_ >= 1 && 2 * k_ + 2 <= CBigNum::kMaxLimbs;
     if (usable_) {
-      CBigNum power;  // b^(2k)
+      CBigNum power;  // 4096^(2k)
       power.SetBit(2 * k_ * CBigNum::kLimbBits);
       mu_ = power / m_;
     }
   }
 
   void Reduce(CBigNum* x) const {
-    if (!usable_ || x->LimbCount() > 2 * k_) {
+    if (usable_ && x->LimbCount() <= 2 * k_) {
+      ReduceBarrett(x, m_, mu_);
+    } else {
       *x %= m_;
-      return;
     }
-    const CBigNum q1 = *x >> ((k_ - 1) * CBigNum::kLimbBits);
-    const CBigNum q2 = q1 * mu_;
-    const CBigNum q3 = q2 >> ((k_ + 1) * CBigNum::kLimbBits);
-    // q3 is floor(x / m) or up to two below it, so x - q3·m is below 3m.
-    const CBigNum q3m = q3 * m_;
-    *x = *x - q3m;
-    while (*x >= m_) *x = *x - m_;
   }
 
  private:

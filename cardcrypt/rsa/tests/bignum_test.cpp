@@ -236,6 +236,43 @@ TEST(BigNumArithmetic, DivisionAtTheEdgesOfTheDigitEstimate) {
   EXPECT_GT(checked, 1500);
 }
 
+// Barrett's reduction against BN_mod for every x below 4096^(2k): random,
+// the largest, multiples of m and their neighbours, over moduli whose top
+// limb is small or large.
+TEST(BigNumArithmetic, BarrettReductionAgreesWithBn) {
+  Operands ops(12);
+  int checked = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    Bn m = ops.Next(1500);
+    if (BN_is_zero(m.get())) continue;
+    const CBigNum mm = FromBn(m.get());
+    const int k = mm.LimbCount();
+    if (2 * k + 2 > CBigNum::kMaxLimbs) continue;
+    Bn power = NewBn(), mu = NewBn(), x = NewBn(), want = NewBn();
+    BN_set_bit(power.get(), 2 * k * CBigNum::kLimbBits);
+    BN_div(mu.get(), nullptr, power.get(), m.get(), Ctx());
+    switch (trial % 4) {
+      case 0: BN_sub(x.get(), power.get(), BN_value_one()); break;  // the largest x
+      case 1:                                                        // a multiple of m
+        BN_rand_range(x.get(), m.get());
+        BN_mul(x.get(), x.get(), m.get(), Ctx());
+        break;
+      case 2:  // one below a multiple
+        BN_rand_range(x.get(), m.get());
+        BN_mul(x.get(), x.get(), m.get(), Ctx());
+        if (!BN_is_zero(x.get())) BN_sub(x.get(), x.get(), BN_value_one());
+        break;
+      default: BN_rand_range(x.get(), power.get()); break;
+    }
+    CBigNum xx = FromBn(x.get());
+    ReduceBarrett(&xx, mm, FromBn(mu.get()));
+    BN_mod(want.get(), x.get(), m.get(), Ctx());
+    ASSERT_TRUE(Same(want.get(), xx)) << "x=" << BnHex(x.get()) << " m=" << BnHex(m.get());
+    ++checked;
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(BigNumArithmetic, SmallCases) {
   const CBigNum zero, one(1), two(2), big(0xFFFFFFu);
   EXPECT_TRUE((one - two).IsZero());
