@@ -19,6 +19,7 @@ class Fd {
   Fd& operator=(const Fd&) = delete;
   ~Fd() { Reset(-1); }
   int get() const { return fd_; }
+  void Release() { fd_ = -1; }
   void Reset(int fd) {
     if (fd_ >= 0) {
       const int saved = errno;
@@ -86,8 +87,33 @@ int OpenBelowCurrentDirectory(const std::string& path, bool make_directories,
     errno = EISDIR;
     return -1;
   }
-  return openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                0666);
+  // Not O_TRUNC yet: what is there must first prove to be a plain file.
+  // O_NONBLOCK keeps a FIFO without a reader from stalling the open.
+  Fd file(openat(dir.get(), leaf.c_str(),
+                 O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (file.get() < 0) return -1;
+  struct stat st {};
+  if (fstat(file.get(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (st.st_nlink > 1) {
+    // Another name of this file may lie outside the current directory; put
+    // a new file under this name rather than write through the shared one.
+    file.Reset(-1);
+    if (unlinkat(dir.get(), leaf.c_str(), 0) != 0) return -1;
+    file.Reset(openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666));
+    if (file.get() < 0) return -1;
+  } else if (ftruncate(file.get(), 0) != 0) {
+    return -1;
+  }
+  const int flags = fcntl(file.get(), F_GETFL);
+  if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+  const int fd = file.get();
+  file.Release();
+  return fd;
 }
 
 int MakeDirectoryBelowCurrentDirectory(const std::string& path) {

@@ -20,7 +20,10 @@ FILE* OpenFileForReading(const char* path);
 // Opens |path|, a relative name with "/" between its parts, for writing below
 // the current directory, creating the file or truncating an existing one
 // (mode 0666 less the umask for a new file). A symbolic link anywhere in the
-// path, the last part included, makes the call fail, as does a ".." part.
+// path, the last part included, makes the call fail, as does a ".." part or
+// an existing object that is not a regular file (a FIFO, a device). An
+// existing file with other hard links is replaced by a new file rather than
+// written through, since another of its names may lie elsewhere.
 //
 // With |make_directories| false, every directory on the way must exist. With
 // it true, a missing one is created (mode 0777 less the umask); if creating

@@ -107,6 +107,23 @@ TEST_F(FileAccess, NeverFollowsASymbolicLink) {
   EXPECT_TRUE(fs::is_empty("real"));
 }
 
+TEST_F(FileAccess, NeitherWritesThroughAHardLinkNorOpensAFifo) {
+  Put(outside_ / "shared.txt", "precious");
+  fs::create_hard_link(outside_ / "shared.txt", "hard.txt");
+  const int fd = Open("hard.txt", false);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "new", 3), 3);
+  close(fd);
+  EXPECT_EQ(Get("hard.txt"), "new");
+  EXPECT_EQ(Get(outside_ / "shared.txt"), "precious");
+  EXPECT_EQ(fs::hard_link_count(outside_ / "shared.txt"), 1u);
+
+  // Without a reader a FIFO would block a plain open for ever.
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  EXPECT_EQ(Open("fifo", false), -1);
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+}
+
 TEST_F(FileAccess, RefusesParentParts) {
   for (const char* path : {"../x.txt", "a/../../x.txt", "a/..", ".."}) {
     EXPECT_EQ(Open(path, true), -1) << path;

@@ -341,8 +341,11 @@ SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveN
  *
  * An entry is skipped, with nothing written for it, when its name is
  * absolute, starts with a drive ("C:"), has a ".." part or holds a zero
- * byte, and when the way to it passes a symbolic link: nothing is ever
- * written outside the current directory.
+ * byte, when the way to it passes a symbolic link (its own name included),
+ * and when its name is taken by something other than a regular file or
+ * directory (a FIFO, a device). A file with further hard links is replaced,
+ * not written through. Nothing is ever written outside the current
+ * directory.
  *
  * Lines written (the name is the archive name as given, or the entry's path):
  *   "%s opened \n"                       (note the blank before the line end)

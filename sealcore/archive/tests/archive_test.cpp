@@ -1,6 +1,7 @@
 // QENZip and QENUnzip behaviour through the core functions, judged by
 // independent peers: Python's zipfile and Info-ZIP's zip and unzip.
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -539,6 +540,9 @@ TEST_F(HostileArchiveTest, WritesNothingOutsideTheWorkDirectory) {
   fs::create_directory_symlink(root_, "up");
   fs::create_symlink(root_ + "/victim.txt", "victim.txt");
   fs::create_symlink(root_ + "/planted.txt", "dangling.txt");
+  WriteFile(root_ + "/shared.txt", "shared");
+  fs::create_hard_link(root_ + "/shared.txt", "hard.txt");
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
   const std::vector<std::string> unsafe = {
       "../escape1.txt",
       "..\\escape2.txt",
@@ -561,6 +565,8 @@ TEST_F(HostileArchiveTest, WritesNothingOutsideTheWorkDirectory) {
   for (const auto& n : unsafe) script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
   for (const auto& n : through_links) script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
   script +=
+      "    z.writestr('hard.txt', 'replaced')\n"
+      "    z.writestr('fifo', 'evil')\n"
       "    z.writestr(zipfile.ZipInfo('up/newdir2/'), '')\n"
       "    z.writestr('nulXXescape9.txt', 'evil')\n"
       "    z.writestr('after.txt', 'ok')\n"
@@ -571,18 +577,22 @@ TEST_F(HostileArchiveTest, WritesNothingOutsideTheWorkDirectory) {
   std::string expected = "evil.zip opened \n extracting: before.txt\n";
   for (const auto& n : unsafe) expected += "skipping unsafe entry " + n + "\n";
   for (const auto& n : through_links) expected += "error opening " + n + "\n";
+  expected += " extracting: hard.txt\nerror opening fifo\n";
   expected += "creating directory up/newdir2/\nskipping unsafe entry nul\n extracting: after.txt\n";
   EXPECT_EQ(Unzip("evil.zip"), expected);
 
-  const std::set<std::string> outside = {"victim.txt", "work/"};
+  const std::set<std::string> outside = {"shared.txt", "victim.txt", "work/"};
   std::set<std::string> top;
   for (const auto& e : fs::directory_iterator(root_)) {
     top.insert(e.path().filename().string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
   }
   EXPECT_EQ(top, outside);
   EXPECT_EQ(ReadFile(root_ + "/victim.txt"), "precious");
-  const std::set<std::string> inside = {"after.txt", "before.txt", "dangling.txt", "evil.zip", "up",
-                                        "victim.txt"};
+  // A hard link's other name keeps its data; this name gets a file of its own.
+  EXPECT_EQ(ReadFile(root_ + "/shared.txt"), "shared");
+  EXPECT_EQ(ReadFile("hard.txt"), "replaced");
+  const std::set<std::string> inside = {"after.txt", "before.txt", "dangling.txt", "evil.zip", "fifo",
+                                        "hard.txt", "up", "victim.txt"};
   EXPECT_EQ(Tree("."), inside);
 }
 
