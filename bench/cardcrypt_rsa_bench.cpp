@@ -2,8 +2,7 @@
 // modulus and a full-size private exponent against BN_mod_exp (the same
 // single, non-CRT exponentiation), and GenRSAKey(1024) against OpenSSL's RSA
 // key generation. cardcrypt's side includes its hex-text conversions.
-// Repetitions give the medians; key generation is timed one key at a time,
-// since the search for primes makes single keys vary widely.
+// Run by scripts/bench with repetitions; it prints the ratios of the medians.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -104,14 +103,12 @@ void KeygenOpenSsl(benchmark::State& state) {
   }
 }
 
-BENCHMARK(DecryptCardcrypt)->Name("rsa1024_decrypt/cardcrypt")->Unit(benchmark::kMicrosecond)
-    ->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(DecryptOpenSsl)->Name("rsa1024_decrypt/openssl")->Unit(benchmark::kMicrosecond)
-    ->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(KeygenCardcrypt)->Name("rsa1024_keygen/cardcrypt")->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(25)->ReportAggregatesOnly(true);
-BENCHMARK(KeygenOpenSsl)->Name("rsa1024_keygen/openssl")->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(25)->ReportAggregatesOnly(true);
+// Key generation varies widely from key to key (the gaps between primes);
+// each repetition times several keys, and scripts/bench compares the medians.
+BENCHMARK(DecryptCardcrypt)->Name("rsa1024_decrypt/cardcrypt")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DecryptOpenSsl)->Name("rsa1024_decrypt/openssl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(KeygenCardcrypt)->Name("rsa1024_keygen/cardcrypt")->Unit(benchmark::kMillisecond);
+BENCHMARK(KeygenOpenSsl)->Name("rsa1024_keygen/openssl")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
