@@ -6,54 +6,17 @@
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cardcrypt/rsa/bignum.h"
+#include "bn_oracle.h"
 
 namespace cardcrypt {
 namespace {
 
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-
-Bn NewBn() { return Bn(BN_new()); }
-
-BN_CTX* Ctx() {
-  static BN_CTX* ctx = BN_CTX_new();
-  return ctx;
-}
-
-// The value of |x| from its limbs alone.
-Bn ToBn(const CBigNum& x) {
-  Bn r = NewBn();
-  for (int i = x.LimbCount() - 1; i >= 0; --i) {
-    BN_lshift(r.get(), r.get(), CBigNum::kLimbBits);
-    BN_add_word(r.get(), x.Limb(i));
-  }
-  return r;
-}
-
-CBigNum FromBn(const BIGNUM* b) {
-  std::vector<uint8_t> bytes(size_t(BN_num_bytes(b)) + 1);
-  const int n = BN_bn2bin(b, bytes.data());
-  CBigNum x;
-  x.FromBytes(bytes.data(), n);
-  return x;
-}
-
-std::string BnHex(const BIGNUM* b) {
-  if (BN_is_zero(b)) return "0";
-  char* s = BN_bn2hex(b);
-  std::string out(s);
-  OPENSSL_free(s);
-  return out.erase(0, out.find_first_not_of('0'));  // BN pads to whole bytes
-}
+using namespace testing_bn;
 
 // Equal values, and |x| in normal form (no leading zero limb).
 ::testing::AssertionResult Same(const BIGNUM* want, const CBigNum& x) {

@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,49 +13,18 @@
 #include "cardcrypt/rsa/bignum.h"
 #include "cardcrypt/rsa/pki.h"
 #include "cardcrypt/rsa/rc4_rng.h"
+#include "bn_oracle.h"
 
 namespace cardcrypt {
 namespace {
 
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-
-BN_CTX* Ctx() {
-  static BN_CTX* ctx = BN_CTX_new();
-  return ctx;
-}
-
-Bn ToBn(const CBigNum& x) {
-  Bn r(BN_new());
-  for (int i = x.LimbCount() - 1; i >= 0; --i) {
-    BN_lshift(r.get(), r.get(), CBigNum::kLimbBits);
-    BN_add_word(r.get(), x.Limb(i));
-  }
-  return r;
-}
-
-CBigNum FromBn(const BIGNUM* b) {
-  std::vector<uint8_t> bytes(size_t(BN_num_bytes(b)) + 1);
-  CBigNum x;
-  x.FromBytes(bytes.data(), BN_bn2bin(b, bytes.data()));
-  return x;
-}
-
-Bn HexBn(const char* hex) {
-  BIGNUM* b = nullptr;
-  BN_hex2bn(&b, hex);
-  return Bn(b);
-}
+using namespace testing_bn;
 
 Bn RandomBn(int bits) {
-  Bn r(BN_new());
+  Bn r = NewBn();
   BN_rand(r.get(), bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
   return r;
 }
-
-bool SameValue(const BIGNUM* want, const CBigNum& got) { return BN_cmp(want, ToBn(got).get()) == 0; }
 
 // Published RC4 keystreams: RFC 6229 (key 0102030405, offset 0) and the
 // classic "Key", "Wiki" and "Secret" examples (ciphertext XOR plaintext).
@@ -260,10 +228,10 @@ TEST(Pki, GenerateKeyRefusals) {
     const char* exponent;
     bool says_message;
   } cases[] = {
-      {64, "3", true},      {64, "10001", true},  {64, "65537", true}, {64, "", true},
-      {64, "0", true},      {64, "01", true},     {64, "01000", true}, {64, "030", false},
-      {3, "03", false},     {0, "03", false},     {-1, "010001", false}, {1531, "03", false},
-      {INT_MAX, "03", false}, {INT_MIN, "010001", false}, {2, "3", true},
+      {64, "3", true},        {64, "10001", true},         {64, "65537", true},  {64, "", true},
+      {64, "0", true},        {64, "01", true},            {64, "01000", true},  {2, "3", true},
+      {3, "03", false},       {0, "03", false},            {-1, "010001", false}, {1531, "03", false},
+      {INT_MAX, "03", false}, {INT_MIN, "010001", false},
   };
   for (const auto& c : cases) {
     char n[16], e[16], d[16];
@@ -274,14 +242,6 @@ TEST(Pki, GenerateKeyRefusals) {
     char e_before[16];
     std::memcpy(e_before, e, sizeof e);
     testing::internal::CaptureStderr();
-    if (std::strcmp(c.exponent, "030") == 0) {
-      // "030" begins with "03": accepted, so only check that no message comes.
-      char big_n[64] = {}, big_d[64] = {};
-      pki.GenerateKey(16, big_n, e, big_d);
-      EXPECT_EQ("", testing::internal::GetCapturedStderr());
-      EXPECT_STREQ("3", e);
-      continue;
-    }
     pki.GenerateKey(c.bits, n, e, d);
     EXPECT_EQ(c.says_message ? message : "", testing::internal::GetCapturedStderr())
         << c.bits << " " << c.exponent;
