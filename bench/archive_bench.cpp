@@ -216,11 +216,14 @@ int main(int argc, char** argv) {
         benchmark::kMillisecond);
   }
 
-  // Three rounds of each by default; flags given on the command line come
-  // later and win (scripts/bench asks for five).
+  // Three rounds of each by default, in shuffled order so that a change in
+  // the machine's load during the run falls on both sides of a pair alike.
+  // Flags given on the command line come later and win (scripts/bench asks
+  // for five repetitions).
   std::vector<char*> args(argv, argv + argc);
   std::string repetitions = "--benchmark_repetitions=3";
-  args.insert(args.begin() + 1, repetitions.data());
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
