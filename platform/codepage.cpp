@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,11 +24,22 @@ bool IsAsciiCodeSet(const std::string& name) {
          name == "646";
 }
 
-bool IconvKnows(const std::string& name) {
-  iconv_t cd = iconv_open(kWide, name.c_str());
+// True when iconv knows the code set and it writes ASCII as ASCII, as
+// every code set that can stand for a narrow "ANSI" one must: UTF-16 and
+// the like cannot, even when a locale name asks for them.
+bool IsUsableCodeSet(const std::string& name) {
+  iconv_t cd = iconv_open(name.c_str(), "ASCII");
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  char in[] = "Az09<&>";
+  char out[32];
+  char* ip = in;
+  char* op = out;
+  size_t inLeft = sizeof in - 1, outLeft = sizeof out;
+  const bool ok = iconv(cd, &ip, &inLeft, &op, &outLeft) != static_cast<size_t>(-1) &&
+                  op - out == static_cast<ptrdiff_t>(sizeof in - 1) &&
+                  std::memcmp(out, in, sizeof in - 1) == 0;
   iconv_close(cd);
-  return true;
+  return ok;
 }
 
 // The code set named by a locale string such as "zh_CN.GBK@modifier", used
@@ -145,7 +157,7 @@ std::string LookUpCodeSet() {
   } else {
     set = CodeSetFromLocaleName();
   }
-  if (IsAsciiCodeSet(set) || !IconvKnows(set)) return kUtf8;
+  if (IsAsciiCodeSet(set) || !IsUsableCodeSet(set)) return kUtf8;
   return set;
 }
 

@@ -19,6 +19,8 @@ TEST(NarrowCodeSet, FollowsTheEnvironment) {
       {"zh_CN.GB18030", "GB18030"},   // not installed here: named by the variable
       {"en_US.ISO-8859-1@euro", "ISO-8859-1"},
       {"xx_XX.NO-SUCH-SET", "UTF-8"},  // unknown to iconv
+      {"xx_XX.UTF-16", "UTF-8"},       // not ASCII-compatible
+      {"xx_XX.UCS-4", "UTF-8"},
   };
   for (const auto& c : cases) {
     ScopedLocale scoped(c.locale);

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "sealcore.h"
+
 namespace sealcore {
 
-// Archive names live in 256-byte buffers on the other side of the interface:
-// 255 characters and a terminating zero.
-constexpr size_t kArchiveNameMax = 255;
+// Longest archive name accepted: what a 256-byte name buffer holds with its
+// terminating zero, the limit hosts of the Windows build already live with.
+constexpr size_t kArchiveNameMax = QEN_ARCHIVE_NAME_MAX;
 
 // The archive's file name for a requested |name|: everything after the last
 // "." (directory parts included) becomes "zip", and a name without "." gets

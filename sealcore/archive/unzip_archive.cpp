@@ -172,8 +172,8 @@ unzFile OpenArchive(const char* name) {
 void UnzipArchive(const char* archive_name) {
   if (!archive_name) return;
   const std::string name(archive_name);
-  // Both names must fit the 256-byte buffers callers size for them; a
-  // shortened name would open some other archive.
+  // Neither name may exceed kArchiveNameMax; shortening one instead would
+  // open some other archive.
   unzFile uf = nullptr;
   if (name.size() <= kArchiveNameMax) uf = OpenArchive(name.c_str());
   if (!uf && name.size() + std::strlen(kZipSuffix) <= kArchiveNameMax) {

@@ -92,8 +92,8 @@ void StoreFile(zipFile zf, const char* path, unsigned char* buffer) {
 void ZipFile(const char* path, const char* archive_name) {
   if (!path || !archive_name) return;
   const std::string archive = ArchiveFileName(archive_name);
-  // The name must fit the 256-byte buffer callers size for it; a shortened
-  // name would silently write some other file.
+  // Checked before anything is created: shortening the name instead would
+  // silently write some other file.
   if (archive.size() > kArchiveNameMax) {
     std::printf("error opening %s\n", archive.c_str());
     return;

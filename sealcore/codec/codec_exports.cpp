@@ -9,10 +9,10 @@ SEALCORE_EXPORT int QENEncodeBinToBase64(const unsigned char* data, int dataLeng
                                          int textSize) {
   // Lengths whose text would not fit an int have no answer to return.
   if (dataLength < 0 || dataLength > INT_MAX / 4 * 3 || textSize < 0) return 0;
-  if (dataLength > 0 && data == nullptr) return 0;
   const size_t needed = sealcore::Base64EncodedLength(static_cast<size_t>(dataLength));
-  if (textSize == 0) return static_cast<int>(needed);
-  if (static_cast<size_t>(textSize) < needed || (needed > 0 && text == nullptr)) return 0;
+  if (textSize == 0) return static_cast<int>(needed);  // a size query reads nothing
+  if (static_cast<size_t>(textSize) < needed) return 0;
+  if (needed > 0 && (data == nullptr || text == nullptr)) return 0;
   sealcore::Base64Encode(data, static_cast<size_t>(dataLength), text);
   return static_cast<int>(needed);
 }
@@ -20,10 +20,10 @@ SEALCORE_EXPORT int QENEncodeBinToBase64(const unsigned char* data, int dataLeng
 SEALCORE_EXPORT int QENDecodeBase64ToBin(const char* text, int textLength, unsigned char* data,
                                          int dataSize) {
   if (textLength < 0 || dataSize < 0) return 0;
-  if (textLength > 0 && text == nullptr) return 0;
   const size_t bound = sealcore::Base64DecodedBound(static_cast<size_t>(textLength));
-  if (dataSize == 0) return static_cast<int>(bound);
-  if (static_cast<size_t>(dataSize) < bound || data == nullptr) return 0;
+  if (dataSize == 0) return static_cast<int>(bound);  // a size query reads nothing
+  if (static_cast<size_t>(dataSize) < bound) return 0;
+  if (textLength > 0 && (text == nullptr || data == nullptr)) return 0;
   return static_cast<int>(sealcore::Base64Decode(text, static_cast<size_t>(textLength), data));
 }
 

@@ -9,7 +9,7 @@ int ZlibCompress(uint8_t* dest, uint32_t* destLength, const uint8_t* source,
   if (destLength == nullptr) return Z_STREAM_ERROR;
   uLongf size = *destLength;
   const int rc = compress2(dest, &size, source, sourceLength, kSampleCompressionLevel);
-  if (rc == Z_OK) *destLength = static_cast<uint32_t>(size);
+  *destLength = static_cast<uint32_t>(size);  // as zlib reports it, failures included
   return rc;
 }
 
@@ -18,7 +18,7 @@ int ZlibUncompress(uint8_t* dest, uint32_t* destLength, const uint8_t* source,
   if (destLength == nullptr) return Z_STREAM_ERROR;
   uLongf size = *destLength;
   const int rc = uncompress(dest, &size, source, sourceLength);
-  if (rc == Z_OK) *destLength = static_cast<uint32_t>(size);
+  *destLength = static_cast<uint32_t>(size);  // as zlib reports it, failures included
   return rc;
 }
 

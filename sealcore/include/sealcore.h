@@ -139,8 +139,8 @@ SEALCORE_API int SEALCORE_CALL QENExtractSignInfo(const unsigned char* data, int
  * the last (length mod 16) bytes are copied unchanged, so |out| receives
  * exactly |length| bytes. |out| may be the same buffer as |in|.
  *
- * Returns 1 on success, 0 when the key is not 16 characters long (nothing
- * is written). */
+ * Returns 1 on success, 0 when the key is not 16 characters long, or when
+ * |in| or |out| is null and |length| is not 0 (nothing is written). */
 SEALCORE_API int SEALCORE_CALL QENCodeBuffer(const unsigned char* in, unsigned char* out,
                                              size_t length, const char* key);
 
@@ -160,7 +160,8 @@ SEALCORE_API int SEALCORE_CALL QENDecodeBuffer(const unsigned char* in, unsigned
  * |textSize| < E:     returns 0; nothing is written.
  * otherwise:          writes the E characters, without a zero byte, and
  *                     returns E.
- * A negative |dataLength|, or a null |data| with a positive length, returns 0. */
+ * A negative |dataLength| returns 0, and so does an encoding call (not a
+ * size query) with a null |data| or |text|. */
 SEALCORE_API int SEALCORE_CALL QENEncodeBinToBase64(const unsigned char* data, int dataLength,
                                                     char* text, int textSize);
 
@@ -173,7 +174,8 @@ SEALCORE_API int SEALCORE_CALL QENEncodeBinToBase64(const unsigned char* data, i
  *                     written.
  * Decoding never fails: a character outside the alphabet counts as value 0,
  * the first "[" ends the text, and an incomplete last group without "[" is
- * dropped. A negative |textLength| returns 0. */
+ * dropped. A negative |textLength| returns 0, and so does a decoding call
+ * (not a size query) with a null |text| or |data|. */
 SEALCORE_API int SEALCORE_CALL QENDecodeBase64ToBin(const char* text, int textLength,
                                                     unsigned char* data, int dataSize);
 
@@ -193,9 +195,10 @@ SEALCORE_API int SEALCORE_CALL QENCompress(unsigned char* dest, uint32_t* destLe
  * into |dest|.
  *
  * |destLength| in: the size of |dest|; out: the number of bytes inflated.
- * Returns zlib's result: 0 (Z_OK), -5 (Z_BUF_ERROR) when |dest| is too small
- * or the stream is cut short, -3 (Z_DATA_ERROR) for damaged data,
- * -4 (Z_MEM_ERROR), -2 (Z_STREAM_ERROR) when |destLength| is null. */
+ * Returns zlib's result: 0 (Z_OK), -5 (Z_BUF_ERROR) when |dest| is too small,
+ * -3 (Z_DATA_ERROR) for damaged or truncated data, -4 (Z_MEM_ERROR),
+ * -2 (Z_STREAM_ERROR) when |destLength| is null. On failure *destLength is
+ * what zlib reports: the bytes inflated before it stopped. */
 SEALCORE_API int SEALCORE_CALL QENUncompress(unsigned char* dest, uint32_t* destLength,
                                              const unsigned char* source, uint32_t sourceLength);
 

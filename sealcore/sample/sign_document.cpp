@@ -73,6 +73,60 @@ void InsertBase64Before(const std::string& printed, const char* endTag, const ui
   *from = at;
 }
 
+// A real document nests two levels deep and has at most three attributes to
+// a tag. The parser recurses once per level and checks each attribute
+// against all before it, so hostile text within the size limit could
+// exhaust the stack or take minutes; such text is refused before parsing.
+constexpr int kMaxDepth = 32;
+constexpr int kMaxAttributes = 64;
+
+// Skips a comment, CDATA section, declaration or processing instruction
+// starting at |p| ("<!" or "<?"); returns the position after its end.
+const char* SkipMarkup(const char* p) {
+  const char* end = nullptr;
+  if (std::strncmp(p, "<!--", 4) == 0) {
+    end = std::strstr(p + 4, "-->");
+    return end ? end + 3 : p + std::strlen(p);
+  }
+  if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+    end = std::strstr(p + 9, "]]>");
+    return end ? end + 3 : p + std::strlen(p);
+  }
+  end = std::strchr(p, '>');
+  return end ? end + 1 : p + std::strlen(p);
+}
+
+bool WithinParserLimits(const char* text) {
+  int depth = 0;
+  const char* p = text;
+  while ((p = std::strchr(p, '<')) != nullptr) {
+    if (p[1] == '!' || p[1] == '?') {
+      p = SkipMarkup(p);
+      continue;
+    }
+    if (p[1] == '/') {
+      if (depth > 0) --depth;
+      ++p;
+      continue;
+    }
+    // A start tag: count its attributes up to its '>', minding quotes.
+    int attributes = 0;
+    char quote = 0;
+    for (++p; *p && (quote || *p != '>'); ++p) {
+      if (quote) {
+        if (*p == quote) quote = 0;
+      } else if (*p == '"' || *p == '\'') {
+        quote = *p;
+      } else if (*p == '=' && ++attributes > kMaxAttributes) {
+        return false;
+      }
+    }
+    if (*p == '\0') return true;  // the parser stops here as well
+    if (p[-1] != '/' && ++depth > kMaxDepth) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string PrintSignDocument(const SignInfoRecord& record) {
@@ -121,6 +175,7 @@ std::string PrintSignDocument(const SignInfoRecord& record) {
 bool ReadSignDocument(const char* text, SignInfoRecord* work) {
   // The parser reads up to the terminator; bytes after an embedded zero are
   // not part of any document a writer produces.
+  if (!WithinParserLimits(text)) return false;
   TiXmlDocument doc;
   // No encoding is assumed: bytes are taken as they stand, and a character
   // reference yields the byte of its value. A parse error is not fatal: what

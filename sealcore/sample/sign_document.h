@@ -23,7 +23,8 @@ namespace sealcore {
 std::string PrintSignDocument(const SignInfoRecord& record);
 
 // Fills the zeroed |work| record from the zero-terminated document |text|.
-// Returns false when the text holds no element, or a PIN, image or
+// Returns false when the text holds no element, nests elements deeper than
+// 32 levels or gives a tag more than 64 attributes, or holds a PIN, image or
 // certificate too large for the record.
 bool ReadSignDocument(const char* text, SignInfoRecord* work);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sample_oracle.h"
+#include "scoped_locale.h"
 #include "sealcore.h"
 
 namespace {
@@ -22,7 +23,8 @@ constexpr int kRounds = 40;
 std::unique_ptr<SignInfoRecord> RecordFor(int t) {
   auto r = std::make_unique<SignInfoRecord>();
   std::memset(r.get(), 0, sizeof *r);
-  std::snprintf(r->UserName, sizeof r->UserName, "signer %d", t);
+  // Half the names need a code-set conversion on every call.
+  std::snprintf(r->UserName, sizeof r->UserName, t % 2 ? "\xd5\xc5 %d" : "signer %d", t);
   std::snprintf(r->PIN, sizeof r->PIN, "pin-%d", t * 7919);
   const Bytes image = oracle::RandomBytes(1000 + 97 * t, static_cast<uint32_t>(t));
   std::memcpy(r->Image, image.data(), image.size());
@@ -43,11 +45,14 @@ Bytes Create(const SignInfoRecord& r) {
 std::string KeyFor(int t) { return "key-" + std::string(12, static_cast<char>('a' + t)); }
 
 TEST(Threads, SamplesAndBufferCipherAgreeWithSerialRuns) {
-  std::vector<Bytes> samples(kThreads), ciphered(kThreads);
+  ScopedLocale locale("zh_CN.GB18030");
+  std::vector<Bytes> samples(kThreads), ciphered(kThreads), digests(kThreads);
   const Bytes plain = oracle::RandomBytes(4099, 42);
   for (int t = 0; t < kThreads; ++t) {
     samples[t] = Create(*RecordFor(t));
     ciphered[t] = oracle::Sm4Le(plain, KeyFor(t), true);
+    digests[t].resize(32);
+    QENHash(samples[t].data(), int(samples[t].size()), digests[t].data());
   }
 
   std::atomic<int> failures{0};
@@ -70,6 +75,18 @@ TEST(Threads, SamplesAndBufferCipherAgreeWithSerialRuns) {
           ++failures;
         }
         if (QENDecodeBuffer(buf.data(), buf.data(), buf.size(), key.c_str()) != 1 || buf != plain) {
+          ++failures;
+        }
+        char name[32];
+        int length = sizeof name;
+        if (QENExtractSignInfoItem(samples[t].data(), int(samples[t].size()), ItemUserName,
+                                   reinterpret_cast<unsigned char*>(name), &length) != 1 ||
+            std::strcmp(name, record->UserName) != 0) {
+          ++failures;
+        }
+        Bytes digest(32);
+        if (QENHash(samples[t].data(), int(samples[t].size()), digest.data()) != 0 ||
+            digest != digests[t]) {
           ++failures;
         }
       }

@@ -72,4 +72,24 @@ TEST(Compression, ResultCodes) {
   EXPECT_EQ(QENUncompress(back.data(), &size, text.data(), uint32_t(text.size())), Z_DATA_ERROR);
 }
 
+// zlib reports how far it got even when it fails; so does QENUncompress.
+TEST(Compression, OutputLengthAfterFailures) {
+  const Bytes input = oracle::RandomBytes(3000, 6);
+  Bytes z(4000);
+  uint32_t zSize = 4000;
+  ASSERT_EQ(QENCompress(z.data(), &zSize, input.data(), 3000), Z_OK);
+
+  Bytes out(4000);
+  uint32_t mine = 4000;
+  uLongf theirs = 4000;
+  const int rc = QENUncompress(out.data(), &mine, z.data(), zSize - 3);
+  EXPECT_EQ(rc, uncompress(out.data(), &theirs, z.data(), zSize - 3));
+  EXPECT_EQ(rc, Z_DATA_ERROR);
+  EXPECT_EQ(mine, theirs);
+
+  mine = 3000;
+  EXPECT_EQ(QENUncompress(out.data(), &mine, z.data(), zSize), Z_OK);
+  EXPECT_EQ(mine, 3000u) << "a buffer of exactly the inflated size";
+}
+
 }  // namespace

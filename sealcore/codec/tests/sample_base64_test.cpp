@@ -51,6 +51,9 @@ TEST(SampleBase64, DecodesKnownTexts) {
       {"YWJjYQ[[ignored", {'a', 'b', 'c', 'a'}},
       {"Y\nJj", {0x60, 0x02, 0x63}},  // a line break is a value-0 character in place
       {"YWJjYWJ", {'a', 'b', 'c'}},
+      {"[", {0x00}},
+      {"Y[", {0x60}},
+      {"Y\x80Jj", {0x60, 0x02, 0x63}},  // bytes outside the alphabet count as 0
   };
   for (const auto& c : cases) {
     Bytes out(32, 0xEE);
@@ -74,6 +77,20 @@ TEST(SampleBase64, CapacityRules) {
   EXPECT_EQ(out, Bytes(8, 0xEE));
   EXPECT_EQ(QENDecodeBase64ToBin("YWJjYWJj", 8, out.data(), 6), 6);
   EXPECT_EQ(QENDecodeBase64ToBin("", 0, out.data(), 0), 0);
+}
+
+// Size queries read neither text nor data; a length shorter than the text
+// decodes only that many characters.
+TEST(SampleBase64, SizeQueriesAndPartialTexts) {
+  EXPECT_EQ(QENEncodeBinToBase64(nullptr, 3, nullptr, 0), 4);
+  EXPECT_EQ(QENDecodeBase64ToBin(nullptr, 8, nullptr, 0), 6);
+  unsigned char out[8] = {};
+  EXPECT_EQ(QENDecodeBase64ToBin("YWJjYWJj", 4, out, 3), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), "abc");
+  const char withNul[] = "YW\0j";
+  EXPECT_EQ(QENDecodeBase64ToBin(withNul, 4, out, 3), 3);
+  EXPECT_EQ(out[0], 0x61);
+  EXPECT_EQ(out[1], 0x60);
 }
 
 TEST(SampleBase64, NegativeLengthsAreRefused) {

@@ -48,7 +48,7 @@ TEST(Sm3, AgreesWithOpenSslAroundThePaddingBoundary) {
 }
 
 TEST(Sm3, AgreesWithOpenSslOnLargeInputs) {
-  for (size_t n : {4099u, 65536u + 17u, (3u << 20) + 5u}) {
+  for (size_t n : {4096u, 4099u, 65536u + 17u, 1u << 20, (3u << 20) + 5u, (5u << 20) - 1}) {
     const Bytes data = oracle::RandomBytes(n, static_cast<uint32_t>(n));
     EXPECT_EQ(ToHex(Digest(data)), ToHex(OpenSslSm3(data))) << "length " << n;
   }

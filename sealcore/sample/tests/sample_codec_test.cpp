@@ -358,6 +358,60 @@ TEST_F(SampleTest, UnreadableSamplesLeaveTheRecordUntouched) {
   EXPECT_EQ(info->CertLength, SEALCORE_CERT_SIZE);
 }
 
+// Text within the size limit that would make the parser recurse past any
+// thread's stack, or compare attributes for minutes, is not a sample.
+TEST_F(SampleTest, HostileNestingAndAttributesAreRefused) {
+  std::string attributes = "<S><Image";
+  for (int i = 0; i < 65; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  attributes += "/></S>";
+  const struct Case {
+    const char* name;
+    std::string document;
+    int result;
+  } cases[] = {
+      {"40000 levels", Repeat("<a>", 40000), 0},
+      {"33 levels", Repeat("<a>", 33) + "<PIN>p</PIN>", 0},
+      {"32 levels", "<S>" + Repeat("<a>", 31) + Repeat("</a>", 31) + "<PIN>p</PIN></S>", 1},
+      {"65 attributes", attributes, 0},
+      {"quoted '>' and '=' are values", "<S><Image width=\"1\" height=\"2>=\"/></S>", 1},
+      {"comments do not nest", "<S><!-- <a><a><a> -->" + Repeat("<!--<b>-->", 40) + "</S>", 1},
+  };
+  for (const auto& c : cases) {
+    auto info = NewRecord();
+    EXPECT_EQ(Extract(oracle::SealDocument(c.document), info.get()), c.result) << c.name;
+  }
+}
+
+// Whole blocks only: with a compressed size divisible by 16 nothing is left
+// in clear, and the sample still reads back.
+TEST_F(SampleTest, SampleOfWholeBlocks) {
+  auto in = NewRecord();
+  for (int n = 1; n <= 20; ++n) {
+    std::memset(in->PIN, 0, sizeof in->PIN);
+    std::memset(in->PIN, 'a' + n, static_cast<size_t>(n));
+    for (int32_t w = 0; w < 64; ++w) {
+      in->ImageWidth = w * 7919;
+      const Bytes sample = Create(*in);
+      if (sample.size() % 16 != 0) continue;
+      EXPECT_EQ(sample, oracle::SealDocument(oracle::OpenSample(sample)));
+      auto out = NewRecord();
+      ASSERT_EQ(Extract(sample, out.get()), 1);
+      EXPECT_EQ(out->ImageWidth, in->ImageWidth);
+      return;
+    }
+  }
+  FAIL() << "no record gave a sample of whole blocks";
+}
+
+TEST_F(SampleTest, EmptyTextsOverwriteOnlyTheFirstByte) {
+  auto out = NewRecord(0xAB);
+  ASSERT_EQ(Extract(Create(*NewRecord()), out.get()), 1);
+  EXPECT_EQ(out->UserName[0], 0);
+  EXPECT_EQ(static_cast<uint8_t>(out->UserName[1]), 0xAB);
+  EXPECT_EQ(out->PIN[0], 0);
+  EXPECT_EQ(static_cast<uint8_t>(out->PIN[1]), 0xAB);
+}
+
 // A stream that inflates without bound is refused without following it.
 TEST_F(SampleTest, CompressionBombIsRefused) {
   const std::string bomb = "<a>" + std::string(64 << 20, ' ') + "</a>";

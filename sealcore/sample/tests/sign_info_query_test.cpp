@@ -88,6 +88,47 @@ TEST(ItemQueryEdges, AbsentItemsAndWideCertificateTypes) {
   EXPECT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemPIN, out.data(), nullptr), 1);
 }
 
+struct NumberCase {
+  const char* document;
+  int item;
+  std::string text;
+};
+
+// Numbers of every width go out whole: the buffer must hold text and zero.
+TEST(ItemQueryEdges, NumbersOfEveryWidth) {
+  const NumberCase cases[] = {
+      {"<S><Image height=\"-2147483648\"/></S>", ItemImageHeight, "-2147483648"},
+      {"<S><Image width=\"2147483647\"/></S>", ItemImageWidth, "2147483647"},
+      {"<S><Cert certType=\"10\"/></S>", ItemCertType, "10"},
+      {"<S><Cert certType=\"-2147483648\"/></S>", ItemCertType, "-2147483648"},
+  };
+  for (const auto& c : cases) {
+    const Bytes sample = oracle::SealDocument(c.document);
+    const int fits = int(c.text.size()) + 1;
+    std::vector<uint8_t> out(16, kUntouched);
+    int length = fits - 1;
+    ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), c.item, out.data(), &length), 1);
+    EXPECT_EQ(length, fits - 1) << c.document;
+    EXPECT_EQ(out[0], kUntouched) << c.document;
+    length = fits;
+    ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), c.item, out.data(), &length), 1);
+    EXPECT_EQ(length, fits) << c.document;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data())), c.text);
+    EXPECT_EQ(out[size_t(fits)], kUntouched) << c.document;
+  }
+}
+
+// A name the narrow field cannot take comes back empty, as from extraction.
+TEST(ItemQueryEdges, OverlongNameComesBackEmpty) {
+  const Bytes sample = oracle::SealDocument("<S><UserName>" + std::string(20, 'n') + "</UserName></S>");
+  std::vector<uint8_t> out(32, kUntouched);
+  int length = 32;
+  ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemUserName, out.data(), &length), 1);
+  EXPECT_EQ(length, 1);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], kUntouched);
+}
+
 TEST(ItemQueryEdges, UnreadableSampleWritesNothing) {
   const std::string text = "not a sample";
   std::vector<uint8_t> out(16, kUntouched);
@@ -134,6 +175,27 @@ TEST(AllItems, FillsEveryOutput) {
   EXPECT_EQ(o.certLength, 3);
   EXPECT_EQ(std::string(o.cert, o.cert + 4), "\x01\x02\x03\xEE");
   EXPECT_EQ(o.certType, 7);
+}
+
+TEST(AllItems, ExactSizesAndAbsentItems) {
+  AllOutputs o;
+  o.imageLength = 5;
+  o.certLength = 3;
+  ASSERT_EQ(o.Run(kSample), 1);
+  EXPECT_EQ(o.imageLength, 5);
+  EXPECT_EQ(std::string(o.image, o.image + 5), "GIF89");
+  EXPECT_EQ(o.certLength, 3);
+  EXPECT_EQ(o.cert[2], 3);
+
+  // No image, and a certificate type without certificate bytes.
+  const Bytes bare = oracle::SealDocument("<S><Cert certType=\"4\"/></S>");
+  AllOutputs b;
+  ASSERT_EQ(b.Run(bare), 1);
+  EXPECT_EQ(b.imageLength, 0);
+  EXPECT_EQ(b.image[0], kUntouched);
+  EXPECT_EQ(b.certLength, 0);
+  EXPECT_EQ(b.cert[0], kUntouched);
+  EXPECT_EQ(b.certType, 4);
 }
 
 TEST(AllItems, ItemsThatDoNotFitAreSkipped) {
@@ -189,15 +251,30 @@ TEST(AllItems, UnreadableSampleLeavesEveryOutput) {
   EXPECT_EQ(o.certType, -1);
 }
 
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 // Queries decode as QENExtractSignInfo does, rejections included.
-TEST(AllItems, OversizedPasswordIsRejected) {
-  const Bytes sample = oracle::SealDocument("<S><PIN>" + std::string(21, 'p') + "</PIN></S>");
-  AllOutputs o;
-  EXPECT_EQ(o.Run(sample), 0);
-  std::vector<uint8_t> out(64, kUntouched);
-  int length = 64;
-  EXPECT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemPIN, out.data(), &length), 0);
-  EXPECT_EQ(length, 64);
+TEST(AllItems, OversizedItemsAreRejected) {
+  const std::string documents[] = {
+      "<S><PIN>" + std::string(21, 'p') + "</PIN></S>",
+      "<S><Image>" + Repeat("AAAA", 4097) + "</Image></S>",
+      "<S><Cert>" + Repeat("AAAA", 683) + "</Cert></S>",
+      "<a>" + std::string(1 << 20, 'x') + "</a>",
+  };
+  for (const auto& doc : documents) {
+    const Bytes sample = oracle::SealDocument(doc);
+    AllOutputs o;
+    EXPECT_EQ(o.Run(sample), 0) << doc.substr(0, 12);
+    EXPECT_EQ(o.imageLength, 64);
+    std::vector<uint8_t> out(64, kUntouched);
+    int length = 64;
+    EXPECT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemPIN, out.data(), &length), 0);
+    EXPECT_EQ(length, 64);
+  }
 }
 
 }  // namespace
