@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "archive_harness.h"
 #include "sealcore.h"
@@ -54,6 +56,38 @@ TEST_F(ArchiveExports, FlushesItsLinesBeforeReturning) {
             "host before\ncreating a.zip\nFile : a.txt is 1 bytes\nhost after\n");
   EXPECT_EQ(host([] { QENUnzip("a"); }), "host before\na opened \n extracting: a.txt\nhost after\n");
   EXPECT_EQ(host([] { QENUnzip("none"); }), "host before\nCannot open none or none.zip\nhost after\n");
+}
+
+// The functions keep no state: zipping on several threads at once gives the
+// same archives as one after another, and one line set per call.
+TEST_F(ArchiveExports, ZipOnSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  for (int i = 0; i < kThreads; ++i) {
+    WriteFile("f" + std::to_string(i) + ".txt", MixedBytes(300000 + i, 10 + i));
+  }
+  const std::string out = CaptureStdout([] {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([i] {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        QENZip(name.c_str(), ("a" + std::to_string(i)).c_str());
+      });
+    }
+    for (auto& t : threads) t.join();
+    return 0;
+  });
+  for (int i = 0; i < kThreads; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_NE(out.find("creating a" + n + ".zip\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("File : f" + n + ".txt is " + std::to_string(300000 + i) + " bytes\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Python("import zipfile\n"
+                     "z = zipfile.ZipFile('a" + n + ".zip')\n"
+                     "print(z.namelist(), z.read('f" + n + ".txt') == open('f" + n +
+                     ".txt', 'rb').read())\n"),
+              "['f" + n + ".txt'] True\n");
+  }
 }
 
 TEST_F(ArchiveExports, NullArgumentsDoNothing) {
