@@ -36,16 +36,29 @@ class Fd {
 // Walks every directory part of |path| (all but the text after the last "/")
 // from the current directory into |dir|, creating missing ones when asked.
 // Leaves in |*leaf_start| the offset of the last part.
+//
+// Creating follows the classic chain walk of zip extractors: each level is
+// created in turn and its failure ignored, until a level's creation fails
+// because its parent is missing; that level is reported and the walk gives
+// up. A parent we cannot enter counts as missing whether it is absent (its
+// own creation failed), a file, or a symbolic link, since the walk never
+// follows one.
 bool WalkDirectories(const std::string& path, bool make_directories,
                      std::string* failed_directory, Fd* dir, size_t* leaf_start) {
   dir->Reset(open(".", kDirectoryFlags));
   if (dir->get() < 0) return false;
+  bool parent_missing = false;
   size_t start = 0;
   for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
     const std::string part = path.substr(start, slash - start);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       errno = EPERM;
+      return false;
+    }
+    if (parent_missing) {
+      if (failed_directory) *failed_directory = path.substr(0, slash);
+      errno = ENOENT;
       return false;
     }
     int next = openat(dir->get(), part.c_str(), kDirectoryFlags);
@@ -56,8 +69,18 @@ bool WalkDirectories(const std::string& path, bool make_directories,
       }
       next = openat(dir->get(), part.c_str(), kDirectoryFlags);
     }
-    if (next < 0) return false;
+    if (next < 0) {
+      const bool not_enterable = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+      if (!make_directories || !not_enterable) return false;
+      // Only a level below this one can tell; the last level fails silently.
+      parent_missing = true;
+      continue;
+    }
     dir->Reset(next);
+  }
+  if (parent_missing) {
+    errno = ENOENT;
+    return false;
   }
   *leaf_start = start;
   return true;

@@ -26,10 +26,12 @@ FILE* OpenFileForReading(const char* path);
 // written through, since another of its names may lie elsewhere.
 //
 // With |make_directories| false, every directory on the way must exist. With
-// it true, a missing one is created (mode 0777 less the umask); if creating
-// one fails because its parent vanished (ENOENT), |*failed_directory|
-// receives the path up to it. Other creation failures show as the open's own
-// failure.
+// it true, a missing one is created (mode 0777 less the umask). A level that
+// cannot be made or entered (creation refused, a file or a symbolic link in
+// its place) is passed over; then the next level has no parent, so
+// |*failed_directory| receives the path up to that next level and the call
+// fails. When the failing level is the last directory, nothing is reported
+// and the failure shows as the open's own.
 //
 // Returns a file descriptor, or -1 with errno set.
 int OpenBelowCurrentDirectory(const std::string& path, bool make_directories,

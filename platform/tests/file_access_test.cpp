@@ -107,6 +107,39 @@ TEST_F(FileAccess, NeverFollowsASymbolicLink) {
   EXPECT_TRUE(fs::is_empty("real"));
 }
 
+// The chain walk passes over a level it cannot make or enter and names the
+// next one, which has no parent; a failing last level is not named.
+TEST_F(FileAccess, NamesTheFirstDirectoryWithoutAParent) {
+  Put("file", "x");
+  fs::create_directory("d");
+  Put("d/file", "x");
+  fs::create_symlink(outside_ / "nowhere", "dangling");
+  fs::create_directory_symlink("d", "inner");
+  const struct {
+    const char* path;
+    const char* failed;
+  } cases[] = {
+      {"file/x.txt", ""},
+      {"file/a/x.txt", "file/a"},
+      {"file/a/b/x.txt", "file/a"},
+      {"d/file/a/x.txt", "d/file/a"},
+      {"d/./file/a/x.txt", "d/./file/a"},
+      {"dangling/x.txt", ""},
+      {"dangling/a/x.txt", "dangling/a"},
+      {"inner/a/x.txt", "inner/a"},
+  };
+  for (const auto& c : cases) {
+    std::string failed;
+    errno = 0;
+    EXPECT_EQ(platform::OpenBelowCurrentDirectory(c.path, true, &failed), -1) << c.path;
+    EXPECT_NE(errno, 0) << c.path;
+    EXPECT_EQ(failed, c.failed) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(outside_ / "nowhere"));
+  EXPECT_EQ(Get("file"), "x");
+  EXPECT_EQ(Get("d/file"), "x");
+}
+
 TEST_F(FileAccess, NeitherWritesThroughAHardLinkNorOpensAFifo) {
   Put(outside_ / "shared.txt", "precious");
   fs::create_hard_link(outside_ / "shared.txt", "hard.txt");

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/file_access.h"
@@ -36,16 +38,47 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Released on every way out, an exception included.
+class OutputFile {
+ public:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { Close(); }
+  int get() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+
+struct UnzCloser {
+  void operator()(unzFile uf) const { unzClose(uf); }
+};
+using Archive = std::unique_ptr<std::remove_pointer_t<unzFile>, UnzCloser>;
+
 bool HasDirectoryPart(const std::string& path) { return path.find('/') != std::string::npos; }
 
-// Opens the output file, creating its directory chain when the first try
-// fails and there is one. Prints nothing but the chain's own complaint.
-int OpenOutput(const std::string& path) {
+// Opens the output file |path|, creating its directory chain when the first
+// try fails and there is one. Prints nothing but the chain's own complaint,
+// naming the directory by the bytes of |stored|, the entry's name as the
+// archive has it ("\" and "/" take the same places in both).
+int OpenOutput(const std::string& path, const std::string& stored) {
   int fd = platform::OpenBelowCurrentDirectory(path, false, nullptr);
   if (fd >= 0 || !HasDirectoryPart(path)) return fd;
   std::string failed_directory;
   fd = platform::OpenBelowCurrentDirectory(path, true, &failed_directory);
-  if (!failed_directory.empty()) std::printf("couldn't create directory %s\n", failed_directory.c_str());
+  if (!failed_directory.empty()) {
+    std::printf("couldn't create directory %.*s\n", static_cast<int>(failed_directory.size()),
+                stored.c_str());
+  }
   return fd;
 }
 
@@ -71,8 +104,10 @@ bool CopyEntry(unzFile uf, int fd, char* buffer) {
   }
 }
 
-void ExtractFile(unzFile uf, const std::string& path, const unz_file_info64& info,
-                 char* buffer) {
+// |path| is where the entry goes on disk; |stored| is the name the lines
+// show, as the archive records it, since that is the name the user knows.
+void ExtractFile(unzFile uf, const std::string& path, const std::string& stored,
+                 const unz_file_info64& info, char* buffer) {
   // minizip opens an entry of any other method in raw mode and would hand
   // out its compressed bytes (bzip2, LZMA, ...) as the file's content, with
   // no CRC check to notice; refuse it as minizip refuses a damaged header.
@@ -83,23 +118,23 @@ void ExtractFile(unzFile uf, const std::string& path, const unz_file_info64& inf
     unzCloseCurrentFile(uf);
     return;
   }
-  const int fd = OpenOutput(path);
-  if (fd < 0) {
-    std::printf("error opening %s\n", path.c_str());
+  OutputFile out(OpenOutput(path, stored));
+  if (out.get() < 0) {
+    std::printf("error opening %s\n", stored.c_str());
     CloseEntryReporting(uf);
     return;
   }
-  std::printf(" extracting: %s\n", path.c_str());
-  const bool ok = CopyEntry(uf, fd, buffer);
+  std::printf(" extracting: %s\n", stored.c_str());
+  const bool ok = CopyEntry(uf, out.get(), buffer);
   if (ok) {
     // Set through the descriptor that wrote the file: a second open by name
     // could fail (a umask without owner write) or reach another file.
     time_t modified = 0;
     if (platform::DosDateTimeToTime(static_cast<uint32_t>(info.dosDate), &modified)) {
-      platform::SetModificationTime(fd, modified);
+      platform::SetModificationTime(out.get(), modified);
     }
   }
-  close(fd);
+  out.Close();
   if (ok) {
     // This is where minizip compares the CRC; the data is kept either way,
     // since a damaged file may still be worth more than none.
@@ -131,7 +166,7 @@ bool ExtractEntry(unzFile uf) {
     std::printf("error %d with zipfile in unzGetCurrentFileInfo\n", err);
     return false;
   }
-  char* buffer = static_cast<char*>(std::malloc(kReadBufferSize));
+  const std::unique_ptr<char, FreeDeleter> buffer(static_cast<char*>(std::malloc(kReadBufferSize)));
   if (!buffer) {
     std::printf("Error allocating memory");
     return false;
@@ -141,14 +176,13 @@ bool ExtractEntry(unzFile uf) {
     // The name is printed as far as a C string carries it.
     std::printf("skipping unsafe entry %s\n", stored.c_str());
   } else if (path.empty() || path.back() == '/') {
-    std::printf("creating directory %s\n", path.c_str());
+    std::printf("creating directory %s\n", stored.c_str());
     // Like a one-level mkdir: an existing directory or a missing parent is
     // no reason to stop, and files below create what they need.
     platform::MakeDirectoryBelowCurrentDirectory(path);
   } else {
-    ExtractFile(uf, path, info, buffer);
+    ExtractFile(uf, path, stored, info, buffer.get());
   }
-  std::free(buffer);
   return true;
 }
 
@@ -174,18 +208,17 @@ void UnzipArchive(const char* archive_name) {
   const std::string name(archive_name);
   // Neither name may exceed kArchiveNameMax; shortening one instead would
   // open some other archive.
-  unzFile uf = nullptr;
-  if (name.size() <= kArchiveNameMax) uf = OpenArchive(name.c_str());
+  Archive uf;
+  if (name.size() <= kArchiveNameMax) uf.reset(OpenArchive(name.c_str()));
   if (!uf && name.size() + std::strlen(kZipSuffix) <= kArchiveNameMax) {
-    uf = OpenArchive((name + kZipSuffix).c_str());
+    uf.reset(OpenArchive((name + kZipSuffix).c_str()));
   }
   if (!uf) {
     std::printf("Cannot open %s or %s.zip\n", archive_name, archive_name);
     return;
   }
   std::printf("%s opened \n", archive_name);
-  ExtractAll(uf);
-  unzClose(uf);
+  ExtractAll(uf.get());
 }
 
 }  // namespace sealcore

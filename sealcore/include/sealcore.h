@@ -350,14 +350,18 @@ SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveN
  * not written through. Nothing is ever written outside the current
  * directory.
  *
- * Lines written (the name is the archive name as given, or the entry's path):
+ * Lines written (the name is the archive name as given, or the entry's name
+ * as stored, "\" included):
  *   "%s opened \n"                       (note the blank before the line end)
  *   "Cannot open %s or %s.zip\n"         nothing was opened; the call ends;
  *   "creating directory %s\n"            a directory entry;
  *   " extracting: %s\n"                  a file entry, once its file is open;
  *   "skipping unsafe entry %s\n"
  *   "error opening %s\n"                 the output file cannot be created;
- *   "couldn't create directory %s\n"
+ *   "couldn't create directory %s\n"      a folder of the entry's path has
+ *                                        no parent: the one above could not
+ *                                        be made or is a file or a link;
+ *                                        "error opening %s\n" follows;
  *   "error in writing extracted file\n"
  *   "error %d with zipfile in unzOpenCurrentFilePassword\n"
  *   "error %d with zipfile in unzReadCurrentFile\n"

@@ -368,10 +368,98 @@ TEST_F(UnzipTest, ReadsBackslashesAndLongNamesAsPaths) {
       "with zipfile.ZipFile('win.zip', 'w') as z:\n"
       "    z.writestr('dir\\\\sub\\\\file.txt', 'windows')\n"
       "    z.writestr(" + PyQuote(deep) + ", 'deep')\n");
+  // The lines show the name as stored; only the path on disk uses "/".
   EXPECT_EQ(Unzip("win.zip"),
-            "win.zip opened \n extracting: dir/sub/file.txt\n extracting: " + deep + "\n");
+            "win.zip opened \n extracting: dir\\sub\\file.txt\n extracting: " + deep + "\n");
   EXPECT_EQ(ReadFile("dir/sub/file.txt"), "windows");
   EXPECT_EQ(ReadFile(deep), "deep");
+}
+
+TEST_F(UnzipTest, PrintsNamesAsStored) {
+  WriteFile("blocker", "a file where a directory would go");
+  const struct {
+    std::string stored;
+    std::string lines;
+    const char* made;  // what the entry leaves on disk, or nullptr
+  } cases[] = {
+      {"win\\", "creating directory win\\\n", "win/"},
+      {"win\\sub\\", "creating directory win\\sub\\\n", "win/sub/"},
+      {"win\\sub/mixed.txt", " extracting: win\\sub/mixed.txt\n", "win/sub/mixed.txt"},
+      {"deep\\er\\f.txt", " extracting: deep\\er\\f.txt\n", "deep/er/f.txt"},
+      {"blocker\\x.txt", "error opening blocker\\x.txt\n", nullptr},
+      {"blocker\\sub\\x.txt",
+       "couldn't create directory blocker\\sub\nerror opening blocker\\sub\\x.txt\n", nullptr},
+      {"plain/dir/", "creating directory plain/dir/\n", nullptr},  // one level only
+      {"plain/", "creating directory plain/\n", "plain/"},
+  };
+  std::string script = "import zipfile\nwith zipfile.ZipFile('names.zip', 'w') as z:\n";
+  std::string expected = "names.zip opened \n";
+  for (const auto& c : cases) {
+    script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(c.stored) + "), 'x')\n";
+    expected += c.lines;
+  }
+  Python(script);
+  EXPECT_EQ(Unzip("names.zip"), expected);
+  for (const auto& c : cases) {
+    if (!c.made) continue;
+    SCOPED_TRACE(c.made);
+    const std::string made = c.made;
+    if (made.back() == '/') {
+      EXPECT_TRUE(fs::is_directory(made));
+    } else {
+      EXPECT_EQ(ReadFile(made), "x");
+    }
+  }
+  EXPECT_EQ(ReadFile("blocker"), "a file where a directory would go");
+  EXPECT_FALSE(Exists("plain/dir"));
+}
+
+// A level of the chain that cannot be made (here: a file, a dangling or any
+// other symbolic link in its place, none of which the walk goes through)
+// leaves the next level without a parent: that level is named and the entry
+// given up. The last level alone fails without a line of its own.
+TEST_F(UnzipTest, ReportsDirectoriesItCannotCreate) {
+  WriteFile("file", "in the way");
+  fs::create_directory("real");
+  WriteFile("real/file", "in the way too");
+  fs::create_symlink(root_ + "/nowhere", "dangling");
+  fs::create_directory_symlink("real", "inner");
+  const struct {
+    std::string stored;
+    std::string lines;
+  } cases[] = {
+      {"file/x.txt", "error opening file/x.txt\n"},
+      {"file/sub/x.txt", "couldn't create directory file/sub\nerror opening file/sub/x.txt\n"},
+      {"file/sub/more/x.txt", "couldn't create directory file/sub\nerror opening file/sub/more/x.txt\n"},
+      {"real/file/x.txt", "error opening real/file/x.txt\n"},
+      {"real/file/sub/x.txt",
+       "couldn't create directory real/file/sub\nerror opening real/file/sub/x.txt\n"},
+      {"dangling/x.txt", "error opening dangling/x.txt\n"},
+      {"dangling/sub/x.txt", "couldn't create directory dangling/sub\nerror opening dangling/sub/x.txt\n"},
+      {"inner/x.txt", "error opening inner/x.txt\n"},
+      {"inner/sub/x.txt", "couldn't create directory inner/sub\nerror opening inner/sub/x.txt\n"},
+      {"file\\sub\\x.txt",
+       "couldn't create directory file\\sub\nerror opening file\\sub\\x.txt\n"},
+      {"real/new/deeper/x.txt", " extracting: real/new/deeper/x.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Python("import zipfile\nzipfile.ZipFile('chain.zip', 'w').writestr(" + PyQuote(c.stored) +
+           ", 'x')\n");
+    EXPECT_EQ(Unzip("chain.zip"), "chain.zip opened \n" + c.lines);
+    fs::remove("chain.zip");
+  }
+  EXPECT_EQ(ReadFile("file"), "in the way");
+  EXPECT_EQ(ReadFile("real/file"), "in the way too");
+  EXPECT_EQ(ReadFile("real/new/deeper/x.txt"), "x");
+  EXPECT_FALSE(Exists(root_ + "/nowhere"));
+  const std::set<std::string> real = {"real/", "real/file", "real/new/", "real/new/deeper/",
+                                      "real/new/deeper/x.txt"};
+  std::set<std::string> below_real;
+  for (const auto& p : Tree(".")) {
+    if (p.rfind("real/", 0) == 0) below_real.insert(p);
+  }
+  EXPECT_EQ(below_real, real);
 }
 
 TEST_F(UnzipTest, OverwritesExistingFiles) {
@@ -576,7 +664,11 @@ TEST_F(HostileArchiveTest, WritesNothingOutsideTheWorkDirectory) {
 
   std::string expected = "evil.zip opened \n extracting: before.txt\n";
   for (const auto& n : unsafe) expected += "skipping unsafe entry " + n + "\n";
-  for (const auto& n : through_links) expected += "error opening " + n + "\n";
+  for (const auto& n : through_links) {
+    // The link "up" is no directory to go through, so "up/deeper" lacks a parent.
+    if (n == "up/deeper/escape8.txt") expected += "couldn't create directory up/deeper\n";
+    expected += "error opening " + n + "\n";
+  }
   expected += " extracting: hard.txt\nerror opening fifo\n";
   expected += "creating directory up/newdir2/\nskipping unsafe entry nul\n extracting: after.txt\n";
   EXPECT_EQ(Unzip("evil.zip"), expected);
