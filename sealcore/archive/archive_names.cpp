@@ -10,6 +10,7 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 }  // namespace
 
 std::string ArchiveFileName(std::string_view name) {
+  name = name.substr(0, kArchiveNameMax);
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::string(name) + ".zip";
   return std::string(name.substr(0, dot + 1)) + "zip";

@@ -16,10 +16,13 @@ namespace sealcore {
 // terminating zero, the limit hosts of the Windows build already live with.
 constexpr size_t kArchiveNameMax = QEN_ARCHIVE_NAME_MAX;
 
-// The archive's file name for a requested |name|: everything after the last
-// "." (directory parts included) becomes "zip", and a name without "." gets
-// ".zip" appended. So "backup.tar.gz" gives "backup.tar.zip" and "a.d/b"
-// gives "a.zip". The result may exceed kArchiveNameMax; callers refuse it.
+// The archive's file name for a requested |name|. The name is first cut to
+// kArchiveNameMax bytes, as the Windows build's 256-byte buffer holds it, so
+// that the same request names the same archive there and here; then
+// everything after the last "." of what is left (directory parts included)
+// becomes "zip", and a name without "." gets ".zip" appended. So
+// "backup.tar.gz" gives "backup.tar.zip" and "a.d/b" gives "a.zip". The
+// result may exceed kArchiveNameMax; callers refuse it.
 std::string ArchiveFileName(std::string_view name);
 
 // The name a file is stored under in an archive: |path| without leading "/"

@@ -92,7 +92,8 @@ void StoreFile(zipFile zf, const char* path, unsigned char* buffer) {
 void ZipFile(const char* path, const char* archive_name) {
   if (!path || !archive_name) return;
   const std::string archive = ArchiveFileName(archive_name);
-  // Checked before anything is created: shortening the name instead would
+  // Checked before anything is created: a name with no room for its
+  // extension cannot be written without cutting it further, which would
   // silently write some other file.
   if (archive.size() > kArchiveNameMax) {
     std::printf("error opening %s\n", archive.c_str());

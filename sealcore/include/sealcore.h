@@ -301,13 +301,15 @@ SEALCORE_API int SEALCORE_CALL QENHash2(const unsigned char* data, int length,
  *               the last "/" or "\" ("dir/a.txt" is stored as "a.txt"), with
  *               its modification time as a local DOS date and time. A file of
  *               4294967295 bytes or more is stored in zip64 form.
- * |archiveName| the archive to write, zero-terminated. Everything after its
- *               last "." (directory parts included) is replaced by "zip"; a
- *               name without "." gets ".zip" appended ("backup.dat" and
- *               "backup" give "backup.zip", "backup.tar.gz" gives
+ * |archiveName| the archive to write, zero-terminated. Only its first
+ *               QEN_ARCHIVE_NAME_MAX bytes are read. Everything after the
+ *               last "." of those (directory parts included) is replaced by
+ *               "zip"; a name without "." gets ".zip" appended ("backup.dat"
+ *               and "backup" give "backup.zip", "backup.tar.gz" gives
  *               "backup.tar.zip", "v1.2/out" gives "v1.zip"). The resulting
- *               name may have at most QEN_ARCHIVE_NAME_MAX bytes. An existing
- *               archive of that name is replaced.
+ *               name may have at most QEN_ARCHIVE_NAME_MAX bytes; a longer
+ *               one is refused. An existing archive of that name is
+ *               replaced.
  *
  * Lines written, in this order, %s being the adjusted archive name or the
  * path as given:

@@ -31,6 +31,26 @@ TEST(ArchiveFileName, ReplacesTheLastExtensionOrAppendsOne) {
   for (const auto& c : cases) EXPECT_EQ(ArchiveFileName(c.requested), c.written) << c.requested;
 }
 
+// Only the first 255 bytes count; a "." beyond them is never seen.
+TEST(ArchiveFileName, CutsTheNameBeforeTheRule) {
+  const std::string f240(240, 'f');
+  const std::string a251(251, 'a');
+  const struct {
+    std::string requested;
+    std::string written;
+  } cases[] = {
+      {f240 + ".x" + std::string(100, 'g') + ".dat", f240 + ".zip"},
+      {a251, a251 + ".zip"},
+      {std::string(300, 'c') + ".dat", std::string(255, 'c') + ".zip"},
+      {a251 + "b.ab" + std::string(50, 'i'), a251 + "b.zip"},  // "." at byte 253
+      {std::string(254, 'd') + ".", std::string(254, 'd') + ".zip"},
+      {std::string(255, 'e') + ".dat", std::string(255, 'e') + ".zip"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ArchiveFileName(c.requested), c.written) << c.requested.size();
+  }
+}
+
 TEST(StoredName, KeepsOnlyTheBareName) {
   const struct {
     const char* path;

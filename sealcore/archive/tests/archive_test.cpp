@@ -245,34 +245,42 @@ TEST_F(ZipTest, ReportsFailedWrites) {
   }
 }
 
+// The name is cut to the 255 bytes of its buffer first, then adjusted; an
+// adjusted name beyond 255 bytes is refused before anything is created.
 TEST_F(ZipTest, RefusesNamesThatDoNotFitTheirBuffer) {
   WriteFile("data.txt", "abc");
   fs::create_directory("d");
+  const std::string a249 = "d/" + std::string(249, 'a');  // 251 bytes
   const struct {
     std::string requested;
-    std::string written;  // empty: refused
+    std::string adjusted;
+    bool written;
   } cases[] = {
-      {"d/" + std::string(249, 'a'), "d/" + std::string(249, 'a') + ".zip"},      // 255 bytes
-      {"d/" + std::string(250, 'a'), ""},                                           // 256 bytes
-      {"d/" + std::string(248, 'b') + ".dat", "d/" + std::string(248, 'b') + ".zip"},
-      {"d/" + std::string(300, 'c') + ".dat", ""},
-      // Only the adjusted name counts: here the last "." comes early.
-      {"d.x/" + std::string(300, 'e'), "d.zip"},
+      {a249, a249 + ".zip", true},  // 255 bytes
+      {"d/" + std::string(250, 'a'), "d/" + std::string(250, 'a') + ".zip", false},
+      {"d/" + std::string(248, 'b') + ".dat", "d/" + std::string(248, 'b') + ".zip", true},
+      // Cut to 255 bytes, the name keeps no "." at all.
+      {"d/" + std::string(300, 'c') + ".dat", "d/" + std::string(253, 'c') + ".zip", false},
+      // The last "." comes early: in a directory part, or before the cut.
+      {"d.x/" + std::string(300, 'e'), "d.zip", true},
+      {"d/" + std::string(240, 'f') + ".x" + std::string(100, 'g') + ".dat",
+       "d/" + std::string(240, 'f') + ".zip", true},
+      {a249 + ".ab" + std::string(50, 'h'), a249 + ".zip", true},
+      // The last "." of the cut name sits at byte 253: "zip" does not fit.
+      {"d/" + std::string(251, 'i') + ".ab" + std::string(50, 'j'),
+       "d/" + std::string(251, 'i') + ".zip", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.requested.size());
+    SCOPED_TRACE(c.requested.substr(0, 4) + "... " + std::to_string(c.requested.size()));
     const auto before = Tree(".");
     const std::string out = Zip("data.txt", c.requested);
-    if (c.written.empty()) {
-      const std::string adjusted =
-          c.requested.back() == 't' ? c.requested.substr(0, c.requested.size() - 3) + "zip"
-                                    : c.requested + ".zip";
-      EXPECT_EQ(out, "error opening " + adjusted + "\n");
+    if (!c.written) {
+      EXPECT_EQ(out, "error opening " + c.adjusted + "\n");
       EXPECT_EQ(Tree("."), before);
     } else {
-      EXPECT_EQ(out, "creating " + c.written + "\nFile : data.txt is 3 bytes\n");
-      EXPECT_TRUE(fs::exists(c.written));
-      fs::remove(c.written);
+      EXPECT_EQ(out, "creating " + c.adjusted + "\nFile : data.txt is 3 bytes\n");
+      EXPECT_EQ(PythonView(c.adjusted, "data.txt"), "data.txt 8 20 0 0 date ok data ok\n");
+      fs::remove(c.adjusted);
     }
   }
 }
