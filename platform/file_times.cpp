@@ -9,6 +9,13 @@ namespace {
 constexpr int kDosEpochYear = 1980;
 constexpr int kDosLastYear = kDosEpochYear + 127;  // 7 bits of years
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 uint32_t LocalDosDateTime(time_t t) {
@@ -33,14 +40,28 @@ uint32_t FileDosDateTime(const char* path) {
 bool DosDateTimeToTime(uint32_t dos, time_t* out) {
   const uint32_t date = dos >> 16;
   const uint32_t time = dos & 0xFFFF;
+  const int year = static_cast<int>(date >> 9) + kDosEpochYear;
+  const int month = static_cast<int>((date >> 5) & 0x0F);
+  const int day = static_cast<int>(date & 0x1F);
+  const int hour = static_cast<int>(time >> 11);
+  const int minute = static_cast<int>((time >> 5) & 0x3F);
+  const int seconds = static_cast<int>(time & 0x1F) * 2;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || seconds > 59) {
+    return false;
+  }
   struct tm local {};
-  local.tm_year = static_cast<int>(date >> 9) + kDosEpochYear - 1900;
-  local.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
-  local.tm_mday = static_cast<int>(date & 0x1F);
-  local.tm_hour = static_cast<int>(time >> 11);
-  local.tm_min = static_cast<int>((time >> 5) & 0x3F);
-  local.tm_sec = static_cast<int>(time & 0x1F) * 2;
-  local.tm_isdst = -1;  // let the zone's rules decide, as Windows does
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = seconds;
+  // The zone's rules for the date itself decide daylight saving, as Info-ZIP
+  // and Python do. Windows' LocalFileTimeToFileTime would apply the offset in
+  // force now instead, which moves a summer date by an hour when read in
+  // winter; that is not worth copying.
+  local.tm_isdst = -1;
   const time_t t = mktime(&local);
   // (time_t)-1 is also 23:59:59 on 31 December 1969, which no DOS date names.
   if (t == static_cast<time_t>(-1)) return false;

@@ -27,9 +27,11 @@ uint32_t LocalDosDateTime(time_t t);
 uint32_t FileDosDateTime(const char* path);
 
 // The moment that |dos| denotes when read as local time; daylight saving is
-// decided by the time zone's rules for that date. Fields out of range are
-// normalised as mktime() does (month 13 is January of the next year).
-// Returns false only when the C library cannot represent the result.
+// decided by the time zone's rules for that date. Returns false when a field
+// is out of range (month 0 or over 12, day 0 or past the month's end, hour
+// over 23, minute over 59, seconds field over 29): such a date names no
+// moment, and normalising it would invent one (Windows' conversion fails on
+// it too). Also false when the C library cannot represent the result.
 bool DosDateTimeToTime(uint32_t dos, time_t* out);
 
 // Sets the modification time of the open file |fd| to |t| and keeps its

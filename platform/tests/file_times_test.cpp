@@ -65,6 +65,57 @@ TEST_F(FileTimes, DosToLocalTime) {
   }
 }
 
+constexpr uint32_t Dos(int year, int month, int day, int hour, int minute, int seconds_field) {
+  return static_cast<uint32_t>(((year - 1980) << 9 | month << 5 | day) << 16 |
+                               (hour << 11 | minute << 5 | seconds_field));
+}
+
+TEST_F(FileTimes, LeapDaysAreDates) {
+  const Case cases[] = {
+      {"2020-02-29 12:00:00 EST", 1582995600, 0x505D6000},
+      {"2000-02-29 12:00:00 EST", 951843600, 0x285D6000},
+  };
+  for (const auto& c : cases) {
+    time_t t = 0;
+    ASSERT_TRUE(platform::DosDateTimeToTime(c.dos, &t)) << c.local;
+    EXPECT_EQ(t, c.utc) << c.local;
+  }
+}
+
+// A field out of range names no moment; mktime would quietly move it to
+// another date (30 February to 2 March), so the conversion refuses it.
+TEST_F(FileTimes, InvalidFieldsGiveNoTime) {
+  const struct {
+    const char* what;
+    uint32_t dos;
+  } cases[] = {
+      {"all zero", 0},
+      {"day 0", Dos(2021, 6, 0, 12, 0, 0)},
+      {"30 February", Dos(2020, 2, 30, 12, 0, 0)},
+      {"29 February, no leap year", Dos(2021, 2, 29, 12, 0, 0)},
+      {"29 February 2100", Dos(2100, 2, 29, 12, 0, 0)},
+      {"31 April", Dos(2021, 4, 31, 12, 0, 0)},
+      {"31 June", Dos(2021, 6, 31, 12, 0, 0)},
+      {"month 0", Dos(2021, 0, 15, 12, 0, 0)},
+      {"month 13", Dos(2021, 13, 15, 12, 0, 0)},
+      {"month 15", Dos(2021, 15, 15, 12, 0, 0)},
+      {"hour 24", Dos(2021, 6, 15, 24, 0, 0)},
+      {"hour 31", Dos(2021, 6, 15, 31, 0, 0)},
+      {"minute 60", Dos(2021, 6, 15, 12, 60, 0)},
+      {"minute 63", Dos(2021, 6, 15, 12, 63, 0)},
+      {"seconds field 30", Dos(2021, 6, 15, 12, 0, 30)},
+      {"seconds field 31", Dos(2021, 6, 15, 12, 0, 31)},
+  };
+  for (const auto& c : cases) {
+    time_t t = 12345;
+    EXPECT_FALSE(platform::DosDateTimeToTime(c.dos, &t)) << c.what;
+    EXPECT_EQ(t, 12345) << c.what << ": the output is left alone";
+  }
+  time_t t = 0;
+  EXPECT_TRUE(platform::DosDateTimeToTime(Dos(2021, 6, 30, 23, 59, 29), &t));
+  EXPECT_TRUE(platform::DosDateTimeToTime(Dos(2021, 12, 31, 0, 0, 0), &t));
+}
+
 TEST_F(FileTimes, YearsOutsideTheDosRangeGiveZero) {
   EXPECT_EQ(platform::LocalDosDateTime(315550799), 0u);   // 1979-12-31 23:59:59 EST
   EXPECT_EQ(platform::LocalDosDateTime(4354837200), 0u);  // 2108-01-01 00:00:00 EST

@@ -341,7 +341,8 @@ SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveN
  * Entries are written in archive order under their stored paths, "\" read
  * as "/"; missing directories are created (mode 0777 less the umask),
  * existing files are overwritten, and each file's modification time is set
- * from the entry's DOS date read as local time (to two seconds). Encrypted
+ * from the entry's DOS date read as local time (to two seconds; a date with
+ * a field out of range, such as 30 February, is left unused). Encrypted
  * entries are not decrypted.
  *
  * An entry is skipped, with nothing written for it, when its name is

@@ -470,6 +470,56 @@ TEST_F(UnzipTest, ReportsDirectoriesItCannotCreate) {
   EXPECT_EQ(below_real, real);
 }
 
+// A DOS date with a field out of range names no moment; the file is written
+// and keeps the time of its writing rather than a date mktime would make up
+// (30 February as 2 March).
+TEST_F(UnzipTest, LeavesTheTimeOfInvalidDates) {
+  const struct {
+    const char* name;
+    const char* date_time;  // Python's tuple, written into the headers as is
+    bool valid;
+  } cases[] = {
+      {"valid.txt", "(2021, 6, 15, 13, 45, 58)", true},
+      {"day0.txt", "(2021, 6, 0, 12, 0, 0)", false},
+      {"feb30.txt", "(2021, 2, 30, 12, 0, 0)", false},
+      {"feb29.txt", "(2021, 2, 29, 12, 0, 0)", false},
+      {"month0.txt", "(2021, 0, 15, 12, 0, 0)", false},
+      {"month13.txt", "(2021, 13, 15, 12, 0, 0)", false},
+      {"hour24.txt", "(2021, 6, 15, 24, 0, 0)", false},
+      {"minute60.txt", "(2021, 6, 15, 12, 60, 0)", false},
+      {"second60.txt", "(2021, 6, 15, 12, 0, 60)", false},
+  };
+  std::string script = "import zipfile\nwith zipfile.ZipFile('dates.zip', 'w') as z:\n";
+  std::string expected = "dates.zip opened \n";
+  for (const auto& c : cases) {
+    script += std::string("    z.writestr(zipfile.ZipInfo('") + c.name + "', " + c.date_time +
+              "), 'dated')\n";
+    expected += std::string(" extracting: ") + c.name + "\n";
+  }
+  // The date fields as the archive holds them, so the test knows it built
+  // what it meant to.
+  script +=
+      "for i in zipfile.ZipFile('dates.zip').infolist():\n"
+      "    print(i.filename, *i.date_time)\n";
+  EXPECT_EQ(Python(script),
+            "valid.txt 2021 6 15 13 45 58\nday0.txt 2021 6 0 12 0 0\nfeb30.txt 2021 2 30 12 0 0\n"
+            "feb29.txt 2021 2 29 12 0 0\nmonth0.txt 2021 0 15 12 0 0\nmonth13.txt 2021 13 15 12 0 0\n"
+            "hour24.txt 2021 6 15 24 0 0\nminute60.txt 2021 6 15 12 60 0\n"
+            "second60.txt 2021 6 15 12 0 60\n");
+  const time_t written = Mtime("dates.zip");
+  EXPECT_EQ(Unzip("dates.zip"), expected);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadFile(c.name), "dated");
+    if (c.valid) {
+      EXPECT_EQ(Mtime(c.name), kSummer - 1);
+    } else {
+      // Any date made up from 2021 fields lies before the archive was made.
+      EXPECT_GE(Mtime(c.name), written);
+    }
+  }
+}
+
 TEST_F(UnzipTest, OverwritesExistingFiles) {
   MakeSource("a.txt", "short", kWinter);
   MakeSource("dir/b.txt", "", kSummer);
