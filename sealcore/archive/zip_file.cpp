@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/file_access.h"
 #include "platform/file_times.h"
@@ -26,6 +27,13 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
+
+// Closes the archive on every way out, an exception included; zipClose also
+// finishes an entry left open.
+struct ZipCloser {
+  void operator()(zipFile zf) const { zipClose(zf, nullptr); }
+};
+using Archive = std::unique_ptr<std::remove_pointer_t<zipFile>, ZipCloser>;
 
 // The file's size by seeking to its end, or -1 when it cannot be opened.
 long long FileSize(const char* path) {
@@ -103,14 +111,13 @@ void ZipFile(const char* path, const char* archive_name) {
 
   zlib_filefunc64_def io;
   fill_fopen64_filefunc(&io);
-  zipFile zf = zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+  const Archive zf(zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &io));
   if (!zf) {
     std::printf("error opening %s\n", archive.c_str());
     return;
   }
   std::printf("creating %s\n", archive.c_str());
-  StoreFile(zf, path, buffer.get());
-  zipClose(zf, nullptr);
+  StoreFile(zf.get(), path, buffer.get());
 }
 
 }  // namespace sealcore
