@@ -89,8 +89,10 @@ std::string RunFailingAt(long nth, const std::function<void()>& call) {
 }
 
 // Fails every allocation of |call| in turn until one run completes; returns
-// how many runs threw.
-int FailEachAllocation(const std::function<void()>& call) {
+// how many runs threw after printing |acquired|, i.e. while they held what
+// must be released.
+int FailEachAllocation(const std::function<void()>& call, const std::string& acquired) {
+  int threw_holding = 0;
   for (long nth = 1; nth < 500; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     const std::string out = RunFailingAt(nth, call);
@@ -98,7 +100,8 @@ int FailEachAllocation(const std::function<void()>& call) {
     const size_t last = tail.rfind('\n', tail.size() - 2);
     const std::string result = last == std::string::npos ? tail : tail.substr(last + 1);
     EXPECT_TRUE(result == "threw\n" || result == "done\n") << tail;
-    if (result != "threw\n") return static_cast<int>(nth - 1);
+    if (result != "threw\n") return threw_holding;
+    if (tail.find(acquired) != std::string::npos) ++threw_holding;
   }
   ADD_FAILURE() << "the call never completed";
   return 0;
@@ -111,9 +114,10 @@ TEST_F(AllocationFailureTest, ZipReleasesEverything) {
   // archive is open.
   const std::string file = "a-file-with-a-rather-long-name.txt";
   WriteFile(file, MixedBytes(40000, 9));
-  const int threw = FailEachAllocation([&] { sealcore::ZipFile(file.c_str(), "alloc-archive"); });
-  EXPECT_GE(threw, 3);
-  std::printf("QENZip: %d allocations made to fail\n", threw);
+  const int threw = FailEachAllocation([&] { sealcore::ZipFile(file.c_str(), "alloc-archive"); },
+                                       "creating alloc-archive.zip\n");
+  EXPECT_GE(threw, 1);
+  std::printf("QENZip: %d allocations failed with the archive open\n", threw);
   EXPECT_EQ(Shell("unzip -tqq alloc-archive.zip"), 0);
 }
 
@@ -124,9 +128,10 @@ TEST_F(AllocationFailureTest, UnzipReleasesEverything) {
       "    z.writestr('first-entry-with-a-long-name.txt', 'one' * 5000)\n"
       "    z.writestr('some-directory/with/a-long-nested-name.txt', 'two' * 5000)\n"
       "    z.writestr(zipfile.ZipInfo('a-directory-entry-name/'), '')\n");
-  const int threw = FailEachAllocation([] { sealcore::UnzipArchive("alloc.zip"); });
-  EXPECT_GE(threw, 5);
-  std::printf("QENUnzip: %d allocations made to fail\n", threw);
+  const int threw = FailEachAllocation([] { sealcore::UnzipArchive("alloc.zip"); },
+                                       " extracting: first-entry-with-a-long-name.txt\n");
+  EXPECT_GE(threw, 3);
+  std::printf("QENUnzip: %d allocations failed after an entry was written\n", threw);
   std::string two;
   for (int i = 0; i < 5000; ++i) two += "two";
   EXPECT_EQ(ReadFile("some-directory/with/a-long-nested-name.txt"), two);
