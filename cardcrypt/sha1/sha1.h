@@ -16,8 +16,9 @@ namespace cardcrypt {
 constexpr size_t kSha1DigestSize = 20;
 constexpr size_t kSha1BlockSize = 64;
 
-// The message bytes the SHA1 and SHA1_byte exports hash at most, and those of
-// SHA1_Algo; longer messages are cut to these sizes.
+// The work areas through which SHA1 and SHA1_Algo convert their hex text. A
+// longer message passes through its area in pieces, so the stack stays
+// bounded while every length is hashed whole.
 constexpr size_t kSha1WorkArea = 4096;
 constexpr size_t kSha1AlgoWorkArea = 2048;
 
@@ -42,6 +43,16 @@ void Sha1Final(uint8_t digest[kSha1DigestSize], Sha1Context* ctx);
 // Sha1Algo: the second implementation; the digest of |length| bytes of
 // |data| in one call, with no context and no allocation.
 void Sha1Algo(const uint8_t* data, size_t length, uint8_t digest[kSha1DigestSize]);
+
+// The same implementation for a message that arrives in pieces, with the
+// state in the caller's hands rather than in a context: Sha1AlgoStart sets
+// the initial values, Sha1AlgoBlocks takes |count| whole 64-byte blocks, and
+// Sha1AlgoFinish the last |tail_length| (< 64) bytes, pads them for a
+// message of |total_length| bytes, writes the digest and wipes |h|.
+void Sha1AlgoStart(uint32_t h[5]);
+void Sha1AlgoBlocks(uint32_t h[5], const uint8_t* blocks, size_t count);
+void Sha1AlgoFinish(uint32_t h[5], const uint8_t* tail, size_t tail_length, uint64_t total_length,
+                    uint8_t digest[kSha1DigestSize]);
 
 }  // namespace cardcrypt
 

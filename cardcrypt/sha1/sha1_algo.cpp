@@ -51,23 +51,28 @@ void ProcessBlock(uint32_t h[5], const uint8_t* block) {
 
 }  // namespace
 
-void Sha1Algo(const uint8_t* data, size_t length, uint8_t digest[kSha1DigestSize]) {
-  uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+void Sha1AlgoStart(uint32_t h[5]) {
+  static constexpr uint32_t kInitial[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+                                           0xC3D2E1F0};
+  std::memcpy(h, kInitial, sizeof kInitial);
+}
 
-  size_t done = 0;
-  for (; done + kSha1BlockSize <= length; done += kSha1BlockSize) ProcessBlock(h, data + done);
+void Sha1AlgoBlocks(uint32_t h[5], const uint8_t* blocks, size_t count) {
+  for (size_t i = 0; i < count; ++i) ProcessBlock(h, blocks + i * kSha1BlockSize);
+}
 
+void Sha1AlgoFinish(uint32_t h[5], const uint8_t* tail, size_t tail_length, uint64_t total_length,
+                    uint8_t digest[kSha1DigestSize]) {
   // The tail, the 0x80 byte and, when at least eight bytes are left behind
   // them, the bit length; otherwise the length goes into one more block.
   uint8_t last[2 * kSha1BlockSize] = {};
-  const size_t tail = length - done;
-  if (tail) std::memcpy(last, data + done, tail);
-  last[tail] = 0x80;
-  const size_t blocks = tail + 9 <= kSha1BlockSize ? 1 : 2;
-  const uint64_t bits = uint64_t(length) << 3;
+  if (tail_length) std::memcpy(last, tail, tail_length);
+  last[tail_length] = 0x80;
+  const size_t blocks = tail_length + 9 <= kSha1BlockSize ? 1 : 2;
+  const uint64_t bits = total_length << 3;
   uint8_t* len = last + blocks * kSha1BlockSize - 8;
   for (int i = 0; i < 8; ++i) len[i] = uint8_t(bits >> (56 - 8 * i));
-  for (size_t i = 0; i < blocks; ++i) ProcessBlock(h, last + i * kSha1BlockSize);
+  Sha1AlgoBlocks(h, last, blocks);
 
   for (int i = 0; i < 5; ++i) {
     digest[4 * i] = uint8_t(h[i] >> 24);
@@ -76,7 +81,16 @@ void Sha1Algo(const uint8_t* data, size_t length, uint8_t digest[kSha1DigestSize
     digest[4 * i + 3] = uint8_t(h[i]);
   }
   platform::SecureZero(last, sizeof last);
-  platform::SecureZero(h, sizeof h);
+  platform::SecureZero(h, 5 * sizeof(uint32_t));
+}
+
+void Sha1Algo(const uint8_t* data, size_t length, uint8_t digest[kSha1DigestSize]) {
+  uint32_t h[5];
+  Sha1AlgoStart(h);
+  const size_t whole = length / kSha1BlockSize;
+  Sha1AlgoBlocks(h, data, whole);
+  const uint8_t* tail = data ? data + whole * kSha1BlockSize : nullptr;
+  Sha1AlgoFinish(h, tail, length - whole * kSha1BlockSize, length, digest);
 }
 
 }  // namespace cardcrypt

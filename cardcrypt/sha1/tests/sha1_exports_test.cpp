@@ -1,5 +1,6 @@
 // SHA1, SHA1_byte and SHA1_Algo through libcardcrypt, as a host calls them:
-// hex text and string forms, no terminator, odd lengths, the work areas.
+// hex text and string forms, no terminator, odd lengths, messages beyond the
+// work areas.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -14,7 +15,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t kWorkArea = 4096;      // SHA1, SHA1_byte
+// The work areas through which the hex forms pass a long message: the
+// lengths around them are where a piece could be lost or repeated.
+constexpr size_t kWorkArea = 4096;      // SHA1
 constexpr size_t kAlgoWorkArea = 2048;  // SHA1_Algo
 constexpr char kSentinel = 0x5A;
 
@@ -90,10 +93,8 @@ TEST(Sha1Exports, HashlibVectorsInUpperAndLowerCase) {
     const size_t n = upper.size() / 2;
     EXPECT_EQ(v.digest_hex, HexExport(SHA1, upper)) << "length " << n;
     EXPECT_EQ(v.digest_hex, HexExport(SHA1, lower)) << "length " << n;
-    if (n <= kAlgoWorkArea) {
-      EXPECT_EQ(v.digest_hex, HexExport(SHA1_Algo, upper)) << "length " << n;
-      EXPECT_EQ(v.digest_hex, HexExport(SHA1_Algo, lower)) << "length " << n;
-    }
+    EXPECT_EQ(v.digest_hex, HexExport(SHA1_Algo, upper)) << "length " << n;
+    EXPECT_EQ(v.digest_hex, HexExport(SHA1_Algo, lower)) << "length " << n;
   }
 }
 
@@ -128,16 +129,74 @@ TEST(Sha1Exports, OddLengthDropsTheLastByteOfTheConversion) {
   EXPECT_EQ(Evp(nullptr, 0), HexExport(SHA1, "6"));
 }
 
-// Messages longer than the work areas are cut at them, never written past.
-TEST(Sha1Exports, LongMessagesAreCutAtTheWorkAreas) {
+// Characters that are not hex digits are read by the conversion's rule, not
+// refused: a space, 'G' and 'g' are 0; any other character is its low nibble,
+// after adding 9 when bit 0x10 is clear. The messages here are worked out by
+// hand from that rule. The long case crosses both work areas.
+TEST(Sha1Exports, NonHexCharactersFollowTheConversionRule) {
+  const struct {
+    std::string text;
+    std::string message_hex;
+  } cases[] = {
+      {"GG", "00"},         {"gg", "00"},           {"  ", "00"},
+      {"G1g2", "0102"},     {"1 2 ", "1020"},       {"Zz", "AA"},   // 0x5A, 0x7A: bit 0x10 set
+      {"-./@", "6789"},     // 0x2D..0x2F and 0x40: bit 0x10 clear, plus 9
+      {"x:", "8A"},         {"hHiI", "1122"},       {"G", ""},      // odd: nothing whole
+      {"ZG1", "0A"},        // odd: 0Z then G1, of which 0Z is hashed
+      {std::string(2 * 5000, 'z'), std::string(2 * 5000, 'A')},
+  };
+  for (const auto& c : cases) {
+    Bytes message(c.message_hex.size() / 2);
+    for (size_t i = 0; i < message.size(); ++i) {
+      message[i] = uint8_t(std::stoul(c.message_hex.substr(2 * i, 2), nullptr, 16));
+    }
+    const std::string want = Evp(message.data(), message.size());
+    EXPECT_EQ(want, HexExport(SHA1, c.text)) << c.text.substr(0, 16);
+    EXPECT_EQ(want, HexExport(SHA1_Algo, c.text)) << c.text.substr(0, 16);
+  }
+}
+
+// Messages longer than the work areas pass through them in pieces and are
+// hashed whole, in both hex forms and in the string form; the two hex forms
+// agree at every one of these lengths. Odd texts check that the pieces keep
+// the implied leading '0' of the whole text's conversion.
+TEST(Sha1Exports, LongMessagesAreHashedWhole) {
+  const size_t lengths[] = {kAlgoWorkArea - 1, kAlgoWorkArea,     kAlgoWorkArea + 1,
+                            kWorkArea - 1,     kWorkArea,         kWorkArea + 1,
+                            2 * kWorkArea,     2 * kWorkArea + 63, 10000,
+                            3 * kWorkArea + 5};
   std::mt19937 rng(23);
-  const Bytes m = Random(rng, 3 * kWorkArea);
-  const std::string text = Hex(m.data(), m.size());
-  EXPECT_EQ(Evp(m.data(), kWorkArea), HexExport(SHA1, text));
-  EXPECT_EQ(Evp(m.data(), kAlgoWorkArea), HexExport(SHA1_Algo, text));
-  EXPECT_EQ(Evp(m.data(), kAlgoWorkArea), HexExport(SHA1_Algo, text.substr(0, 2 * kWorkArea)));
-  const std::string chars(kWorkArea + 100, 'q');
-  EXPECT_EQ(Evp(reinterpret_cast<const uint8_t*>(chars.data()), kWorkArea), ByteExport(chars));
+  for (size_t n : lengths) {
+    const Bytes m = Random(rng, n);
+    const std::string text = Hex(m.data(), m.size());
+    const std::string want = Evp(m.data(), n);
+    EXPECT_EQ(want, HexExport(SHA1, text)) << "length " << n;
+    EXPECT_EQ(want, HexExport(SHA1_Algo, text)) << "length " << n;
+
+    // One more character: the conversion is 0x0 then the characters in
+    // pairs shifted by one, and its last byte is left out.
+    const std::string odd = text + "7";
+    Bytes shifted(n);
+    shifted[0] = uint8_t(std::stoul(odd.substr(0, 1), nullptr, 16));
+    for (size_t j = 1; j < n; ++j) shifted[j] = uint8_t(std::stoul(odd.substr(2 * j - 1, 2), nullptr, 16));
+    const std::string want_odd = Evp(shifted.data(), n);
+    EXPECT_EQ(want_odd, HexExport(SHA1, odd)) << "odd length " << odd.size();
+    EXPECT_EQ(want_odd, HexExport(SHA1_Algo, odd)) << "odd length " << odd.size();
+
+    std::string chars(n, ' ');
+    for (char& c : chars) c = char(1 + rng() % 255);
+    EXPECT_EQ(Evp(reinterpret_cast<const uint8_t*>(chars.data()), n), ByteExport(chars)) << n;
+  }
+}
+
+// A megabyte, a size no caller's buffer of the old limits came near.
+TEST(Sha1Exports, AMegabyteOfHexText) {
+  const std::string text(2 * 1000000, '6');  // a million bytes 0x66 ('f')
+  const Bytes m(1000000, 0x66);
+  const std::string want = Evp(m.data(), m.size());
+  EXPECT_EQ(want, HexExport(SHA1, text));
+  EXPECT_EQ(want, HexExport(SHA1_Algo, text));
+  EXPECT_EQ(want, ByteExport(std::string(1000000, 'f')));
 }
 
 }  // namespace

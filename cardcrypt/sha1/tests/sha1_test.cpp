@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -136,6 +137,35 @@ TEST(Sha1, IncrementalEqualsOneShotAtEverySplit) {
     }
     Sha1Final(digest, &ctx);
     ASSERT_EQ(want, Hex(digest, sizeof digest)) << "trial " << trial;
+  }
+}
+
+// The second implementation fed in pieces of whole blocks, as SHA1_Algo
+// feeds a message longer than its work area: the split changes nothing.
+TEST(Sha1, SecondImplementationInPiecesMatchesOpenSsl) {
+  const struct {
+    size_t length;
+    size_t blocks_per_piece;
+  } cases[] = {{0, 1}, {63, 1}, {64, 1}, {119, 1}, {2048, 32}, {2049, 32},
+               {4096, 32}, {4160, 7}, {10000, 32}, {10000, 1}};
+  std::mt19937 rng(29);
+  for (const auto& c : cases) {
+    Bytes m(c.length);
+    for (auto& b : m) b = uint8_t(rng());
+    uint32_t h[5];
+    Sha1AlgoStart(h);
+    const size_t whole = c.length / kSha1BlockSize;
+    for (size_t done = 0; done < whole;) {
+      const size_t count = std::min(c.blocks_per_piece, whole - done);
+      Sha1AlgoBlocks(h, m.data() + done * kSha1BlockSize, count);
+      done += count;
+    }
+    uint8_t digest[kSha1DigestSize];
+    Sha1AlgoFinish(h, m.data() + whole * kSha1BlockSize, c.length - whole * kSha1BlockSize,
+                   c.length, digest);
+    EXPECT_EQ(Evp(m.data(), m.size()), Hex(digest, sizeof digest)) << "length " << c.length;
+    const uint32_t zero[5] = {};
+    EXPECT_EQ(0, std::memcmp(h, zero, sizeof h)) << "state left behind";
   }
 }
 
