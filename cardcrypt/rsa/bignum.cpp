@@ -76,6 +76,22 @@ void CBigNum::FromBytes(const uint8_t* bytes, int len) {
   Normalize();
 }
 
+// Horner's rule a byte at a time: x < m before each step, so x·256 + byte
+// stays below 256·m, which fits whenever m leaves eight bits of room.
+void CBigNum::FromBytesMod(const uint8_t* bytes, int len, const CBigNum& m) {
+  if (m.IsZero()) {
+    FromBytes(bytes, len);
+    return;
+  }
+  CBigNum x;
+  for (int i = 0; i < len; ++i) {
+    x = x << 8;
+    if (bytes[i] != 0) x = x + CBigNum(bytes[i]);
+    x %= m;
+  }
+  *this = x;
+}
+
 void CBigNum::FromHex(const char* text) {
   int n = 0;
   uint32_t limb = 0;

@@ -42,6 +42,11 @@ class CBigNum {
   // FromBytes: |len| bytes, big-endian; len <= 0 gives zero. Only the last
   // 255 limbs' worth of bytes count when there are more.
   void FromBytes(const uint8_t* bytes, int len);
+  // FromBytesMod: the |len| big-endian bytes taken modulo |m|, for data
+  // longer than a number can hold: the value is reduced as it is read, so
+  // nothing of it is cut. Exact while |m| has at most kMaxBits - 8 bits; a
+  // zero |m| reduces nothing and gives FromBytes. |m| may be *this.
+  void FromBytesMod(const uint8_t* bytes, int len, const CBigNum& m);
   // FromHex: hex digits of either case read from the end of |text|; any
   // other character is skipped. Digits beyond 765 (from the end) are dropped.
   void FromHex(const char* text);

@@ -48,14 +48,21 @@ void CopyText(char* out, const char* text) { std::memcpy(out, text, std::strlen(
 
 // The bytes of hex text |text| in |buffer| (kNumberBufferBytes), as a number.
 // A longer text is cut at the buffer: only its first kNumberBufferBytes
-// bytes, aligned as the whole text would be, are kept.
-void NumberFromHexBytes(CBigNum* number, uint8_t* buffer, const char* text) {
+// bytes, aligned as the whole text would be, are kept. With a |modulus| the
+// value is reduced while it is read: a 2050-character text is far more than
+// a number holds, and cutting it first would change the residue.
+void NumberFromHexBytes(CBigNum* number, uint8_t* buffer, const char* text,
+                        const CBigNum* modulus = nullptr) {
   const int length = TextLength(text);
   std::memset(buffer, 0, kNumberBufferBytes);
   HexToBytesBounded(buffer, kNumberBufferBytes, text, length);
   int bytes = (length + 1) / 2;
   if (bytes > kNumberBufferBytes) bytes = kNumberBufferBytes;
-  number->FromBytes(buffer, bytes);
+  if (modulus) {
+    number->FromBytesMod(buffer, bytes, *modulus);
+  } else {
+    number->FromBytes(buffer, bytes);
+  }
   platform::SecureZero(buffer, kNumberBufferBytes);
 }
 
@@ -266,7 +273,7 @@ void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char
 
   NumberFromHexBytes(&modulus, buffer, modulusHex);
   NumberFromHexBytes(&exponent, buffer, padded);
-  NumberFromHexBytes(&data, buffer, dataHex);
+  NumberFromHexBytes(&data, buffer, dataHex, &modulus);
   platform::SecureZero(padded, sizeof padded);
 
   CopyText(resultOut, PowMod(data, exponent, modulus).ToHex());
@@ -282,8 +289,9 @@ void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint
   thread_local CBigNum modulus, exponent, message;
   modulus.FromHex(modulusHex);
   exponent.FromHex(exponentHex);
-  // The length has always been read as a 16-bit signed count.
-  message.FromBytes(data, int(int16_t(dataLength)));
+  // The length has always been read as a 16-bit signed count; up to 32767
+  // bytes, far more than a number holds, so they are reduced as they are read.
+  message.FromBytesMod(data, int(int16_t(dataLength)), modulus);
   CopyText(resultOut, PowMod(message, exponent, modulus).ToHex());
   CBigNum::WipeHexText();
   exponent = 0u;

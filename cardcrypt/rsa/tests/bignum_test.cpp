@@ -331,6 +331,39 @@ TEST(BigNumSlots, EachOperationOwnsOneSlot) {
   EXPECT_STREQ("D2", chained.ToHex());
 }
 
+// Bytes read modulo m: every byte counts, however many there are, for
+// moduli up to the largest that leaves eight bits of room; a zero modulus
+// reduces nothing and gives FromBytes.
+TEST(BigNumConversions, FromBytesModAgreesWithBn) {
+  const int modulus_bits[] = {1, 12, 13, 100, 1024, 1530, CBigNum::kMaxBits - 8};
+  const int lengths[] = {0, 1, 2, 381, 382, 383, 600, 1025, 4000};
+  std::mt19937 rng(43);
+  for (int bits : modulus_bits) {
+    Bn m = NewBn();
+    BN_rand(m.get(), bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+    const CBigNum modulus = FromBn(m.get());
+    for (int length : lengths) {
+      std::vector<uint8_t> bytes(size_t(length) + 1);
+      for (auto& b : bytes) b = uint8_t(rng());
+      CBigNum x;
+      x.FromBytesMod(bytes.data(), length, modulus);
+      Bn want(BN_bin2bn(bytes.data(), length, nullptr));
+      BN_nnmod(want.get(), want.get(), m.get(), Ctx());
+      ASSERT_TRUE(Same(want.get(), x)) << bits << "-bit modulus, " << length << " bytes";
+    }
+  }
+  const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04};
+  CBigNum zero_modulus, plain, self(1000u);
+  zero_modulus.FromBytesMod(bytes, sizeof bytes, CBigNum());
+  plain.FromBytes(bytes, sizeof bytes);
+  EXPECT_EQ(plain, zero_modulus);
+  self.FromBytesMod(bytes, sizeof bytes, self);  // 0x01020304 mod 1000
+  EXPECT_EQ(CBigNum(0x01020304u % 1000u), self);
+  CBigNum none(5u);
+  none.FromBytesMod(bytes, -1, CBigNum(7u));
+  EXPECT_TRUE(none.IsZero());
+}
+
 // Values beyond 255 limbs keep their low 255 limbs; nothing is written past
 // the number (AddressSanitizer watches the neighbours).
 TEST(BigNumLimits, ValuesBeyondCapacityAreKeptModuloTheCapacity) {

@@ -250,8 +250,55 @@ TEST(RsaExports, SignAgreesWithPythonPow) {
   }
 }
 
+// Data texts up to the 2050-character buffer give data^e mod n whole, for
+// values far beyond what one number holds (765 digits): the data is reduced
+// as it is read, never cut first. Odd lengths carry an implied leading '0'.
+TEST(RsaExports, LongDataTextsGiveTheWholeValueModN) {
+  const Key keys[] = {OpenSslKey(1024, 65537), OpenSslKey(1530, 3)};
+  const size_t digits[] = {10, 764, 765, 766, 767, 800, 1000, 2049, 2050};
+  std::mt19937 rng(37);
+  for (const Key& key : keys) {
+    for (size_t count : digits) {
+      std::string data(count, '0');
+      for (char& c : data) c = "0123456789ABCDEF"[rng() % 16];
+      data[0] = "123456789ABCDEF"[rng() % 15];
+      Bn value = HexBn(data);
+      BN_nnmod(value.get(), value.get(), HexBn(key.n).get(), Ctx());
+      const std::string reduced = Printed(value.get());
+      const std::string want = PowModBn(reduced, key.e, key.n);
+      EXPECT_EQ(want, Encrypt(key.n, key.e, data)) << count << " digits";
+      // RSA_Decrypt is the same operation; with d it undoes the encryption
+      // of the residue (when d fits the exponent text's 298 digits).
+      if (key.d.size() <= 298) {
+        EXPECT_EQ(reduced, Decrypt(key.n, key.d, want)) << count << " digits";
+      }
+      std::string lower = data;
+      for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(want, Decrypt(key.n, key.e, lower)) << count << " digits, lower case";
+    }
+  }
+}
+
+// RSA_Sign reads up to 32767 message bytes; they too are reduced as they
+// are read (the Python vectors hold lengths of 383 bytes and more as well).
+TEST(RsaExports, SignWithLongMessagesGivesTheWholeValueModN) {
+  const Key key = OpenSslKey(1024, 65537);
+  std::mt19937 rng(41);
+  for (int length : {382, 383, 384, 500, 1025, 4000, 32767}) {
+    std::vector<unsigned char> message(static_cast<size_t>(length));
+    for (auto& b : message) b = static_cast<unsigned char>(rng());
+    message[0] |= 0x80;
+    Bn m(BN_bin2bn(message.data(), length, nullptr));
+    BN_nnmod(m.get(), m.get(), HexBn(key.n).get(), Ctx());
+    std::vector<char> out(key.n.size() + 1, 'x');
+    RSA_Sign(key.n.c_str(), key.d.c_str(), message.data(), length, out.data());
+    EXPECT_EQ(PowModBn(Printed(m.get()), key.d, key.n), std::string(out.data())) << length;
+  }
+}
+
 // Texts beyond the buffers are cut, never written past (AddressSanitizer
-// watches); the numbers stay within 3060 bits and results within the modulus.
+// watches); the data's first 2050 characters count and results stay within
+// the modulus.
 TEST(RsaExports, OverlongTextsAreCut) {
   const std::string n = OpenSslKey(512, 3).n;
   std::mt19937 rng(31);
@@ -265,9 +312,7 @@ TEST(RsaExports, OverlongTextsAreCut) {
   const std::string cut_exponent = ("0" + long_exponent).substr(0, 298);
   std::string first_bytes = long_data.substr(0, 2050);
   Bn data = HexBn(first_bytes);
-  Bn capacity(BN_new());
-  BN_set_bit(capacity.get(), 3060);
-  BN_mod(data.get(), data.get(), capacity.get(), Ctx());
+  BN_nnmod(data.get(), data.get(), HexBn(n).get(), Ctx());
   EXPECT_EQ(PowModBn(Printed(data.get()), cut_exponent, n), std::string(out.data()));
 
   std::string long_modulus(6000, 'F');
