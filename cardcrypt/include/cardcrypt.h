@@ -177,7 +177,10 @@ void Son01(char* out, const char* keyText, const char* derivationText);
 /* ------------------------------------------------------------------------ */
 /* RSA                                                                       */
 /* Textbook RSA: no padding, no hashing, no CRT; each operation is one       */
-/* modular exponentiation on numbers of up to 3060 bits. Unlike the rest of  */
+/* modular exponentiation. The modulus may have at most 1530 bits (383 hex   */
+/* digits): the product of two residues must fit the library's 3060-bit     */
+/* numbers. Beyond 1530 bits the results are not defined, but nothing is    */
+/* ever written outside a number or a buffer. Unlike the rest of            */
 /* this header, the RSA results ARE terminated: a buffer needs as many bytes */
 /* as the modulus has digits, plus one. A result has no leading zeros, and   */
 /* the value zero is the empty text. The arithmetic is not constant-time and */
@@ -185,21 +188,33 @@ void Son01(char* out, const char* keyText, const char* derivationText);
 /* tests and legacy cards, not for protecting anything of value.             */
 
 /* GenRSAKey makes a key pair of |bits| bits (4..1530; an odd value gives a
- * modulus of bits - 1 bits). |exponentInOut| must begin with "03" (e = 3) or
- * "010001" (e = 65537); only those 2 or 6 characters are compared. Any other
- * text writes the line "cardcrypt: Please set the RSA Public Key exponent(E)
- * to '03' or '010001'" to standard error and nothing else; |bits| outside
- * 4..1530 writes nothing at all. Otherwise |modulusOut| receives n (bits / 4
- * digits for even bits, e.g. 256 for 1024), |exponentInOut| e as "3" or
- * "10001", and |privateExponentOut| d, each terminated. */
+ * modulus of bits - 1 bits). The checks come in this order:
+ * 1. |exponentInOut| must begin with "03" (e = 3) or "010001" (e = 65537);
+ *    only those 2 or 6 characters are compared. Any other text writes the
+ *    line "cardcrypt: Please set the RSA Public Key exponent(E) to '03' or
+ *    '010001'" to standard error and nothing to the three buffers, whatever
+ *    |bits| is.
+ * 2. |bits| outside 4..1530 then writes nothing at all, and no message.
+ * Otherwise |modulusOut| receives n, |exponentInOut| e as "3" or "10001",
+ * and |privateExponentOut| d, each terminated, with no leading zeros. Each
+ * prime of k = bits / 2 bits starts with its two top bits set, so n has 2k
+ * bits and its text ceil(2k / 4) digits: bits / 4 digits only when bits is
+ * a multiple of 4 (256 for 1024; 1530 gives 383). That holds unless a prime
+ * search runs past 2^k, which is negligible for real key sizes but certain
+ * for the tiniest: bits 4 to 9 always give n of more bits than asked (for
+ * 4, a product of two small primes of at least 5 each, which may be equal,
+ * so the key need not invert). */
 void GenRSAKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut);
 
 /* RSA_Encrypt writes (data ^ exponent) mod modulus to |resultOut|. All three
- * are hex text read as bytes (an odd length with an implied leading '0');
- * the modulus and data are cut at 2050 characters, the exponent at 298
- * digits (after padding to an even count). With a modulus of fewer than 10
- * characters or an empty exponent nothing is written. |reserved| is
- * ignored. */
+ * are hex text read as bytes (an odd length with an implied leading '0').
+ * The data may have up to 2050 hex digits, whatever the modulus: it is
+ * reduced modulo the modulus as it is read, so a text longer than the
+ * modulus still gives (data mod modulus) ^ exponent. Longer texts are cut:
+ * modulus and data keep their first 2050 characters, the exponent its
+ * first 298 digits (after padding to an even count). With a modulus of
+ * fewer than 10 characters or an empty exponent nothing is written.
+ * |reserved| is ignored. */
 void RSA_Encrypt(const char* modulusHex, const char* exponentHex, const char* dataHex, int reserved,
                  char* resultOut);
 
@@ -209,7 +224,8 @@ void RSA_Decrypt(const char* modulusHex, const char* exponentHex, const char* da
 
 /* RSA_Sign writes (m ^ exponent) mod modulus to |resultOut|, m being the
  * |dataLength| bytes at |data| read big-endian; dataLength is taken as a
- * 16-bit signed count, so 0 or a negative value reads m = 0. Modulus and
+ * 16-bit signed count, so 0 or a negative value reads m = 0, and up to 32767
+ * bytes count whole (m is reduced modulo the modulus as it is read). Modulus and
  * exponent are hex digits read from the end of the text, any other
  * character skipped. The checks of RSA_Encrypt apply. */
 void RSA_Sign(const char* modulusHex, const char* exponentHex, const unsigned char* data,
@@ -224,16 +240,17 @@ void RSA_Sign(const char* modulusHex, const char* exponentHex, const unsigned ch
 /* with dlsym) to reach this one.                                            */
 
 /* SHA1 hashes the bytes of the hex text |hexText|: (its length / 2) bytes,
- * at most 4096 (an odd text's conversion has an implied leading '0', and its
- * last byte is not hashed). |out| receives 40 characters, no terminator. */
+ * of any length (an odd text's conversion has an implied leading '0', and
+ * its last byte is not hashed). |out| receives 40 characters, no
+ * terminator. */
 void SHA1(const char* hexText, char* out);
 
-/* SHA1_byte hashes the characters of the string |text| as they are (at most
- * 4096). |out| receives the 20 digest bytes. */
+/* SHA1_byte hashes the characters of the string |text| as they are, of any
+ * length. |out| receives the 20 digest bytes. */
 void SHA1_byte(const char* text, unsigned char* out);
 
-/* SHA1_Algo is SHA1 computed by a second, independent implementation, for
- * messages of at most 2048 bytes (longer ones are cut there). */
+/* SHA1_Algo is SHA1 computed by a second, independent implementation; its
+ * result equals SHA1's for every text. */
 void SHA1_Algo(const char* hexText, char* out);
 
 #ifdef __cplusplus
