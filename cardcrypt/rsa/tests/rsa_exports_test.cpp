@@ -8,7 +8,9 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -145,6 +147,69 @@ TEST(RsaExports, GenRSAKey1024GivesA256DigitModulusWithInverseExponents) {
   ExpectRoundTrips(key, 3);
 }
 
+// The largest size through the export: a modulus of exactly 1530 bits (383
+// digits, the text written and terminated in the buffer), and a round trip:
+// e by RSA_Encrypt, d (beyond RSA_Decrypt's 298-digit exponent text) by
+// RSA_Sign, checked against BN.
+TEST(RsaExports, GenRSAKey1530GivesTheLargestModulus) {
+  const Key key = GenKey(1530, "010001");
+  EXPECT_EQ(383u, key.n.size());
+  EXPECT_EQ(1530, BN_num_bits(HexBn(key.n).get()));
+  EXPECT_EQ("10001", key.e);
+  Bn n = HexBn(key.n);
+  EXPECT_LT(BN_cmp(HexBn(key.d).get(), n.get()), 0);
+  const std::string m = RandomHexBelow(n.get());
+  const std::string c = Encrypt(key.n, key.e, m);
+  ASSERT_EQ(PowModBn(m, key.e, key.n), c);
+  Bn cbn = HexBn(c);
+  std::vector<unsigned char> bytes(size_t(BN_num_bytes(cbn.get())));
+  BN_bn2bin(cbn.get(), bytes.data());
+  std::vector<char> out(key.n.size() + 1, 0);
+  RSA_Sign(key.n.c_str(), key.d.c_str(), bytes.data(), int(bytes.size()), out.data());
+  EXPECT_EQ(m, std::string(out.data()));
+}
+
+// The smallest size: each prime search starts at 3 and runs past 2^2, so n
+// is a product of two small primes of at least 5 (found here by trial
+// division), e and d invert each other modulo (p - 1)(q - 1), and for
+// distinct primes every message below n comes back. n is shorter than the
+// ten characters RSA_Encrypt asks for, so it goes in with leading zeros.
+TEST(RsaExports, GenRSAKey4GivesAProductOfTwoSmallPrimes) {
+  auto is_prime = [](unsigned long v) {
+    if (v < 2) return false;
+    for (unsigned long f = 2; f * f <= v; ++f) {
+      if (v % f == 0) return false;
+    }
+    return true;
+  };
+  for (const char* exponent : {"03", "010001"}) {
+    for (int trial = 0; trial < 3; ++trial) {
+      const Key key = GenKey(4, exponent);
+      ASSERT_FALSE(key.n.empty());
+      ASSERT_LE(key.n.size(), 8u) << key.n;
+      const unsigned long n = std::stoul(key.n, nullptr, 16);
+      const unsigned long e = std::stoul(key.e, nullptr, 16);
+      const unsigned long d = std::stoul(key.d, nullptr, 16);
+      unsigned long p = 5;
+      while (p * p <= n && n % p != 0) ++p;
+      ASSERT_EQ(0u, n % p) << key.n;
+      const unsigned long q = n / p;
+      EXPECT_TRUE(is_prime(p) && is_prime(q)) << key.n;
+      EXPECT_GE(q, p);
+      const unsigned long phi = (p - 1) * (q - 1);
+      EXPECT_EQ(1u, (e % phi) * (d % phi) % phi) << "n=" << key.n << " d=" << key.d;
+      if (p == q) continue;
+      const std::string padded_n = std::string(10, '0') + key.n;
+      for (unsigned long m = 0; m < n && m < 200; ++m) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%lX", m);
+        const std::string c = Encrypt(padded_n, key.e, text);
+        EXPECT_EQ(m ? std::string(text) : "", Decrypt(padded_n, key.d, c)) << "n=" << key.n;
+      }
+    }
+  }
+}
+
 TEST(RsaExports, GenRSAKeyExponentTexts) {
   const struct {
     const char* given;
@@ -247,6 +312,96 @@ TEST(RsaExports, SignAgreesWithPythonPow) {
     std::vector<char> out(std::strlen(c.modulus) + 8, 'x');
     RSA_Sign(c.modulus, c.exponent, message.data(), c.length, out.data());
     EXPECT_STREQ(c.result, out.data()) << c.modulus << " ^ " << c.exponent << " length " << c.length;
+  }
+}
+
+// Every result is its text and one terminator, nothing more: buffers filled
+// with a sentinel keep it in the byte after the terminator.
+TEST(RsaExports, ResultsWriteTheTextAndOneTerminatorOnly) {
+  constexpr char kSentinel = 'x';
+  const Key key = OpenSslKey(512, 65537);
+  const std::string m = "0123456789ABCDEF";
+  const std::string c = PowModBn(m, key.e, key.n);
+  const unsigned char bytes[] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  const struct {
+    const char* what;
+    std::string expected;
+    std::function<void(char*)> call;
+  } cases[] = {
+      {"RSA_Encrypt", c, [&](char* out) { RSA_Encrypt(key.n.c_str(), key.e.c_str(), m.c_str(), 0, out); }},
+      {"RSA_Decrypt", "123456789ABCDEF",
+       [&](char* out) { RSA_Decrypt(key.n.c_str(), key.d.c_str(), c.c_str(), 0, out); }},
+      {"RSA_Sign", c, [&](char* out) { RSA_Sign(key.n.c_str(), key.e.c_str(), bytes, sizeof bytes, out); }},
+      {"zero result", "", [&](char* out) { RSA_Encrypt(key.n.c_str(), "3", "00", 0, out); }},
+  };
+  for (const auto& t : cases) {
+    std::vector<char> out(key.n.size() + 16, kSentinel);
+    t.call(out.data());
+    const size_t length = t.expected.size();
+    EXPECT_EQ(t.expected, std::string(out.data(), length)) << t.what;
+    EXPECT_EQ('\0', out[length]) << t.what;
+    EXPECT_EQ(kSentinel, out[length + 1]) << t.what;
+  }
+
+  // GenRSAKey: each of its three texts is terminated, and not written past.
+  std::vector<char> n(400, kSentinel), e(400, kSentinel), d(400, kSentinel);
+  std::strcpy(e.data(), "010001");
+  GenRSAKey(128, n.data(), e.data(), d.data());
+  for (auto [what, text] : {std::pair{"n", &n}, std::pair{"d", &d}}) {
+    const size_t length = std::strlen(text->data());
+    ASSERT_LT(length, 40u) << what;
+    EXPECT_EQ(kSentinel, (*text)[length + 1]) << what;
+  }
+  EXPECT_EQ(32u, std::strlen(n.data()));
+  // "10001" and its terminator over "010001": the given terminator stays.
+  EXPECT_EQ(0, std::memcmp(e.data(), "10001\0\0x", 8));
+}
+
+// "0300" is read as 3 from its first two characters; the answer "3" and its
+// terminator overwrite only the first two bytes of the given text.
+TEST(RsaExports, GenRSAKeyWrites3OverTheFrontOf0300) {
+  char e[12];
+  std::memset(e, 'x', sizeof e);
+  std::memcpy(e, "0300", 5);
+  std::vector<char> n(64, 0), d(64, 0);
+  GenRSAKey(96, n.data(), e, d.data());
+  EXPECT_STREQ("3", e);
+  EXPECT_EQ(0, std::memcmp(e + 2, "00\0xxxxxxx", 10));
+  EXPECT_EQ(24u, std::strlen(n.data()));
+}
+
+// An odd-length modulus reads as though prefixed by '0', on RSA_Decrypt as
+// on RSA_Encrypt: a 1020-bit key has a 255-digit modulus; round trips with
+// it, and with the same modulus written with its leading '0', agree.
+TEST(RsaExports, DecryptWithAnOddLengthModulus) {
+  const Key key = OpenSslKey(1020, 65537);
+  ASSERT_EQ(255u, key.n.size());
+  Bn n = HexBn(key.n);
+  for (int i = 0; i < 3; ++i) {
+    const std::string m = RandomHexBelow(n.get());
+    const std::string c = PowModBn(m, key.e, key.n);
+    EXPECT_EQ(m, Decrypt(key.n, key.d, c));
+    EXPECT_EQ(m, Decrypt("0" + key.n, key.d, c));
+    EXPECT_EQ(PowModBn(c, key.d, key.n), Decrypt(key.n, key.d, c));
+  }
+}
+
+// Empty data is the value zero: zero to any positive power is zero (the
+// empty text, its terminator written), and to the power zero it is 1.
+TEST(RsaExports, EmptyDataIsZero) {
+  const Key key = OpenSslKey(512, 3);
+  const struct {
+    const char* exponent;
+    const char* expected;
+  } cases[] = {{"3", ""}, {"10001", ""}, {"00", "1"}, {"0", "1"}};
+  for (const auto& c : cases) {
+    for (auto fn : {RSA_Encrypt, RSA_Decrypt}) {
+      char out[8];
+      std::memset(out, 'x', sizeof out);
+      fn(key.n.c_str(), c.exponent, "", 0, out);
+      EXPECT_STREQ(c.expected, out) << c.exponent;
+      EXPECT_EQ('x', out[std::strlen(c.expected) + 1]) << c.exponent;
+    }
   }
 }
 
