@@ -1,6 +1,6 @@
 #include "sealcore/cipher/sm4.h"
 
-#include "sealcore/cipher/sm4_aesni.h"
+#include "sealcore/cipher/sm4_x86.h"
 
 #include <array>
 #include <cstring>
@@ -138,11 +138,9 @@ void CryptBlocksWithTables(const uint32_t* rk, uint8_t* buf, size_t blocks) {
 
 template <int kStep>
 void CryptBlocks(const uint32_t* rk, uint8_t* buf, size_t blocks) {
-  if (Sm4AesniAvailable()) {
-    const size_t done = Sm4AesniBlocks(rk, kStep, buf, blocks);
-    buf += done * kSm4BlockSize;
-    blocks -= done;
-  }
+  const size_t done = Sm4VectorBlocks(Sm4BestVectorEngine(), rk, kStep, buf, blocks);
+  buf += done * kSm4BlockSize;
+  blocks -= done;
   CryptBlocksWithTables<kStep>(rk, buf, blocks);
 }
 

@@ -86,17 +86,24 @@ int ByteBuffer::AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit)
 }
 
 bool ByteBuffer::AssignEnciphered(const uint8_t* bytes, size_t n) {
-  StableInput in(bytes, n, *this);
-  Reserve(n);
-  const bool ok = CipherBuffer(CipherDirection::kEncipher, in.get(), data_.get(), n, kSampleKey);
-  length_ = ok ? static_cast<int32_t>(n) : 0;
-  return ok;
+  return AssignCiphered(CipherDirection::kEncipher, bytes, n);
 }
 
 bool ByteBuffer::AssignDeciphered(const uint8_t* bytes, size_t n) {
-  StableInput in(bytes, n, *this);
+  return AssignCiphered(CipherDirection::kDecipher, bytes, n);
+}
+
+bool ByteBuffer::AssignCiphered(CipherDirection direction, const uint8_t* bytes, size_t n) {
+  // The cipher works in place, so the buffer's own content needs no copy
+  // unless the array is about to be replaced.
+  const bool own = data_ && bytes >= data_.get() && bytes < data_.get() + capacity_;
+  std::vector<uint8_t> copy;
+  if (own && n > capacity_) {
+    copy.assign(bytes, bytes + n);
+    bytes = copy.data();
+  }
   Reserve(n);
-  const bool ok = CipherBuffer(CipherDirection::kDecipher, in.get(), data_.get(), n, kSampleKey);
+  const bool ok = CipherBuffer(direction, bytes, data_.get(), n, kSampleKey);
   length_ = ok ? static_cast<int32_t>(n) : 0;
   return ok;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "sealcore/cipher/buffer_cipher.h"
+
 namespace sealcore {
 
 // No sample's document inflates beyond this; a real one is a few tens of KiB.
@@ -50,6 +52,8 @@ class ByteBuffer {
   void Wipe();
 
  private:
+  bool AssignCiphered(CipherDirection direction, const uint8_t* bytes, size_t n);
+
   // Makes room for |size| bytes: a new, uninitialised array when the
   // capacity is smaller.
   void Reserve(size_t size);

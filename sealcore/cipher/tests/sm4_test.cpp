@@ -9,7 +9,7 @@
 #include "sample_oracle.h"
 #include "sealcore.h"
 #include "sealcore/cipher/sm4.h"
-#include "sealcore/cipher/sm4_aesni.h"
+#include "sealcore/cipher/sm4_x86.h"
 
 namespace {
 
@@ -129,21 +129,28 @@ TEST(BufferCipher, HighBitKeyBytes) {
 
 namespace {
 
-// The AES-NI path on its own, in both directions, where the CPU has it.
-TEST(Sm4Aesni, AgreesWithOpenSsl) {
-  if (!sealcore::Sm4AesniAvailable()) GTEST_SKIP() << "no AES-NI on this CPU";
-  const std::string key = "aesni path key!!";
+// Each vector engine on its own, in both directions, where the CPU has it.
+class Sm4VectorEngineTest : public ::testing::TestWithParam<sealcore::Sm4VectorEngine> {};
+
+TEST_P(Sm4VectorEngineTest, AgreesWithOpenSsl) {
+  const auto engine = GetParam();
+  if (!sealcore::Sm4VectorEngineAvailable(engine)) GTEST_SKIP() << "not on this CPU";
+  const std::string key = "vector path key!";
   sealcore::Sm4Key schedule;
   sealcore::Sm4ExpandKey(reinterpret_cast<const uint8_t*>(key.data()), &schedule);
   const Bytes plain = oracle::RandomBytes(16 * 67, 11);
   Bytes buf = plain;
-  const size_t done = sealcore::Sm4AesniBlocks(schedule.rk, 1, buf.data(), 67);
+  const size_t done = sealcore::Sm4VectorBlocks(engine, schedule.rk, 1, buf.data(), 67);
   ASSERT_EQ(done, 64u) << "whole groups of eight blocks only";
   const Bytes expected = oracle::Sm4Le(Bytes(plain.begin(), plain.begin() + 16 * 64), key, true);
   EXPECT_EQ(ToHex(Bytes(buf.begin(), buf.begin() + 16 * 64)), ToHex(expected));
   EXPECT_TRUE(std::equal(buf.begin() + 16 * 64, buf.end(), plain.begin() + 16 * 64));
-  sealcore::Sm4AesniBlocks(schedule.rk + 31, -1, buf.data(), 64);
+  sealcore::Sm4VectorBlocks(engine, schedule.rk + 31, -1, buf.data(), 64);
   EXPECT_EQ(buf, plain);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sm4VectorEngineTest,
+                         ::testing::Values(sealcore::Sm4VectorEngine::kAesni,
+                                           sealcore::Sm4VectorEngine::kGfni));
 
 }  // namespace
