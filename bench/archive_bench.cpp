@@ -52,9 +52,9 @@ void OnSignal(int sig) {
 // Text of a few hundred distinct words, runs of one byte, and incompressible
 // noise, in blocks of a few KiB: deflate sees matches of every length.
 void WriteMixedFile(const std::string& path) {
-  static const char* const kWords[] = {"seal ", "sample ", "signer ", "certificate ", "image ",
-                                       "<SignInfo>", "</SignInfo>\n", "0123456789 ", "PIN=",
-                                       "UserName=", "\t", "CertType=1\n"};
+  static const char* const kWords[] = {
+      "seal ",         "sample ",     "signer ", "certificate ", "image ", "<SignInfo>",
+      "</SignInfo>\n", "0123456789 ", "PIN=",    "UserName=",    "\t",     "CertType=1\n"};
   std::mt19937 rng(2026);
   std::string block;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -117,7 +117,7 @@ struct Totals {
 std::map<std::string, Totals> g_totals;
 
 double CpuSeconds(int who) {
-  rusage u {};
+  rusage u{};
   getrusage(who, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
@@ -125,8 +125,8 @@ double CpuSeconds(int who) {
 
 // Times |work| as one round of |state| and books its wall and CPU time;
 // |prepare| runs before, untimed.
-void Round(benchmark::State& state, const char* name, int rusage_who, const std::function<void()>& prepare,
-           const std::function<void()>& work) {
+void Round(benchmark::State& state, const char* name, int rusage_who,
+           const std::function<void()>& prepare, const std::function<void()>& work) {
   Totals t;
   for (auto _ : state) {
     state.PauseTiming();
@@ -182,7 +182,8 @@ void UnzipSealcore(benchmark::State& state) {
 }
 
 void UnzipInfoZip(benchmark::State& state) {
-  Round(state, kUnzipPeer, RUSAGE_CHILDREN, FreshOut, [] { Run("unzip -qq -o source.zip -d out"); });
+  Round(state, kUnzipPeer, RUSAGE_CHILDREN, FreshOut,
+        [] { Run("unzip -qq -o source.zip -d out"); });
 }
 
 void PrintRatio(const char* work, const std::string& ours, const std::string& peer) {
@@ -191,8 +192,8 @@ void PrintRatio(const char* work, const std::string& ours, const std::string& pe
   if (o.rounds == 0 || p.rounds == 0) return;
   const double ow = o.wall / o.rounds, pw = p.wall / p.rounds;
   const double oc = o.cpu / o.rounds, pc = p.cpu / p.rounds;
-  std::printf("ratio %s: %s / %s = %.2f wall (%.2f s / %.2f s), %.2f cpu (%.2f s / %.2f s)\n",
-              work, peer.substr(peer.find('/') + 1).c_str(), ours.substr(ours.find('/') + 1).c_str(),
+  std::printf("ratio %s: %s / %s = %.2f wall (%.2f s / %.2f s), %.2f cpu (%.2f s / %.2f s)\n", work,
+              peer.substr(peer.find('/') + 1).c_str(), ours.substr(ours.find('/') + 1).c_str(),
               pw / ow, pw, ow, pc / oc, pc, oc);
 }
 
@@ -210,8 +211,10 @@ int main(int argc, char** argv) {
   WriteMixedFile(kData);
   Run(std::string("zip -q -6 source.zip ") + kData);
 
-  for (auto [name, fn] : {std::pair{kZipPeer, ZipInfoZip}, {kZipOurs, ZipSealcore},
-                          {kUnzipPeer, UnzipInfoZip}, {kUnzipOurs, UnzipSealcore}}) {
+  for (auto [name, fn] : {std::pair{kZipPeer, ZipInfoZip},
+                          {kZipOurs, ZipSealcore},
+                          {kUnzipPeer, UnzipInfoZip},
+                          {kUnzipOurs, UnzipSealcore}}) {
     benchmark::RegisterBenchmark(name, fn)->Iterations(1)->UseRealTime()->Unit(
         benchmark::kMillisecond);
   }

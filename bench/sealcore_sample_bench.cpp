@@ -67,7 +67,8 @@ void Sm4OpenSsl(benchmark::State& state) {
   for (auto _ : state) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int len = 0;
-    EVP_EncryptInit_ex(ctx, EVP_sm4_ecb(), nullptr, reinterpret_cast<const uint8_t*>(kKey), nullptr);
+    EVP_EncryptInit_ex(ctx, EVP_sm4_ecb(), nullptr, reinterpret_cast<const uint8_t*>(kKey),
+                       nullptr);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     EVP_EncryptUpdate(ctx, out.data(), &len, in.data(), int(in.size()));
     EVP_CIPHER_CTX_free(ctx);

@@ -6,9 +6,9 @@
 namespace cardcrypt {
 
 // Limits of the fixed work buffers; longer input is cut at them.
-constexpr int kXorBytesMax = 255;      // data_xor_char: length mod 256
-constexpr int kStrXorChars = 16;       // str_xor: two 8-byte operands
-constexpr int kReverseChars = 4092;    // reverseData: a 2046-byte buffer
+constexpr int kXorBytesMax = 255;    // data_xor_char: length mod 256
+constexpr int kStrXorChars = 16;     // str_xor: two 8-byte operands
+constexpr int kReverseChars = 4092;  // reverseData: a 2046-byte buffer
 
 // The byte count that an export's |n| names: its value mod 256, 0 to 255.
 inline int ByteCountMod256(int n) { return n & 0xFF; }

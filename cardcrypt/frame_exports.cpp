@@ -26,6 +26,4 @@ CARDCRYPT_EXPORT void str_xor(char* inOut, const char* hexText, int length) {
   cardcrypt::XorHexInPlace(inOut, hexText, length);
 }
 
-CARDCRYPT_EXPORT void reverseData(char* inOut) {
-  cardcrypt::ReverseHexBytes(inOut);
-}
+CARDCRYPT_EXPORT void reverseData(char* inOut) { cardcrypt::ReverseHexBytes(inOut); }

@@ -43,8 +43,8 @@ class Fd {
 // up. A parent we cannot enter counts as missing whether it is absent (its
 // own creation failed), a file, or a symbolic link, since the walk never
 // follows one.
-bool WalkDirectories(const std::string& path, bool make_directories,
-                     std::string* failed_directory, Fd* dir, size_t* leaf_start) {
+bool WalkDirectories(const std::string& path, bool make_directories, std::string* failed_directory,
+                     Fd* dir, size_t* leaf_start) {
   dir->Reset(open(".", kDirectoryFlags));
   if (dir->get() < 0) return false;
   bool parent_missing = false;
@@ -112,8 +112,8 @@ int OpenBelowCurrentDirectory(const std::string& path, bool make_directories,
   }
   // Not O_TRUNC yet: what is there must first prove to be a plain file.
   // O_NONBLOCK keeps a FIFO without a reader from stalling the open.
-  Fd file(openat(dir.get(), leaf.c_str(),
-                 O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  Fd file(openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                 0666));
   if (file.get() < 0) return -1;
   struct stat st {};
   if (fstat(file.get(), &st) != 0) return -1;

@@ -23,8 +23,8 @@ uint32_t LocalDosDateTime(time_t t) {
   if (!localtime_r(&t, &local)) return 0;
   const int year = local.tm_year + 1900;
   if (year < kDosEpochYear || year > kDosLastYear) return 0;
-  const uint32_t date = static_cast<uint32_t>((year - kDosEpochYear) << 9 |
-                                              (local.tm_mon + 1) << 5 | local.tm_mday);
+  const uint32_t date =
+      static_cast<uint32_t>((year - kDosEpochYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
   // tm_sec may be 60 on a leap second; the 5-bit field holds up to 29.
   const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
   const uint32_t time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | sec / 2);
@@ -70,7 +70,7 @@ bool DosDateTimeToTime(uint32_t dos, time_t* out) {
 }
 
 bool SetModificationTime(int fd, time_t t) {
-  struct timespec times[2] {};
+  struct timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = t;
   return futimens(fd, times) == 0;

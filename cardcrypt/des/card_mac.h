@@ -17,10 +17,10 @@ constexpr int kVsdcDataChars = 992;
 constexpr int kCardEncryptBytes = 48;  // EncryTC16, SSSE_Encry: six result blocks
 
 // Texts of the key-length boxes (caption, text), as the hosts know them.
-extern const char kKeyLengthWrongText[];   // "key length wrong"
+extern const char kKeyLengthWrongText[];  // "key length wrong"
 extern const char kSsseMacCaption[];
 extern const char kIccKeyShortText[];
-extern const char kLibraryCaption[];       // the framework box's caption
+extern const char kLibraryCaption[];  // the framework box's caption
 
 void MacTc8(CDes& des, char* out, const char* keyText, const char* dataText, int n);
 // MacTC16 (|out_bytes| 4) and Mac16 (|out_bytes| 8).

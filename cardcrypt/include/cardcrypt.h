@@ -158,7 +158,8 @@ void EncryTC16(char* out, const char* keyText, const char* dataText, int n);
  * With a key of neither 16 nor 32 characters it reports
  * "cardcrypt: 密钥长度错误" and uses the derivation block itself as the
  * session key. |out| receives 16 characters per block. */
-void SSSE_Encry(char* out, const char* keyText, const char* dataText, const char* randomText, int n);
+void SSSE_Encry(char* out, const char* keyText, const char* dataText, const char* randomText,
+                int n);
 
 /* SessKey: with D the 8 bytes of |dataText| and |keyText| = KL || KR,
  * |out| receives 32 characters: 3DES(KL||KR, D) || 3DES(KR||KL, D). */

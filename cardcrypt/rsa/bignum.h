@@ -35,7 +35,10 @@ class CBigNum {
   explicit CBigNum(uint32_t v);
   ~CBigNum();  // wipes every word
   CBigNum& operator=(const CBigNum& other);
-  CBigNum& operator=(uint32_t v) { FromUInt(v); return *this; }
+  CBigNum& operator=(uint32_t v) {
+    FromUInt(v);
+    return *this;
+  }
 
   // FromUInt: |v| split into 12-bit limbs.
   void FromUInt(uint32_t v);

@@ -216,8 +216,7 @@ const CBigNum& CPKI::GeneratePrime(int k) {
   return slot;
 }
 
-void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut,
-                       char* privateExponentOut) {
+void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut) {
   thread_local CBigNum e, p, q, n, phi, d;
   const char* given = exponentInOut ? exponentInOut : "";
   if (std::strncmp(given, kExponent3Text, std::strlen(kExponent3Text)) == 0) {

@@ -8,8 +8,7 @@ namespace cardcrypt {
 namespace {
 
 // FIPS 180-1, 7: the initial hash value H0..H4.
-constexpr uint32_t kInitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
-                                       0xC3D2E1F0};
+constexpr uint32_t kInitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
 
 // FIPS 180-1, 5: the constants K for rounds 0-19, 20-39, 40-59, 60-79.
 constexpr uint32_t kRoundConstant[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
@@ -81,7 +80,8 @@ void Sha1Update(Sha1Context* ctx, const uint8_t* data, size_t count) {
     std::memcpy(ctx->buffer + waiting, data, used);
     Compress(ctx->state, ctx->buffer);
     // Whole blocks go straight from the input.
-    for (; used + kSha1BlockSize <= count; used += kSha1BlockSize) Compress(ctx->state, data + used);
+    for (; used + kSha1BlockSize <= count; used += kSha1BlockSize)
+      Compress(ctx->state, data + used);
     waiting = 0;
   }
   if (count > used) std::memcpy(ctx->buffer + waiting, data + used, count - used);

@@ -29,10 +29,22 @@ void ProcessBlock(uint32_t h[5], const uint8_t* block) {
   for (int t = 0; t < 80; ++t) {
     uint32_t f, k;
     switch (t / 20) {
-      case 0: f = d ^ (b & (c ^ d)); k = 0x5A827999; break;
-      case 1: f = b ^ c ^ d; k = 0x6ED9EBA1; break;
-      case 2: f = (b & c) | (d & (b | c)); k = 0x8F1BBCDC; break;
-      default: f = b ^ c ^ d; k = 0xCA62C1D6; break;
+      case 0:
+        f = d ^ (b & (c ^ d));
+        k = 0x5A827999;
+        break;
+      case 1:
+        f = b ^ c ^ d;
+        k = 0x6ED9EBA1;
+        break;
+      case 2:
+        f = (b & c) | (d & (b | c));
+        k = 0x8F1BBCDC;
+        break;
+      default:
+        f = b ^ c ^ d;
+        k = 0xCA62C1D6;
+        break;
     }
     const uint32_t temp = Rotl(a, 5) + f + e + Schedule(w, t) + k;
     e = d;

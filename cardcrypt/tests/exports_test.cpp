@@ -18,13 +18,12 @@ namespace {
 
 // Every name the library's hosts bind to, by family.
 const std::set<std::string> kUtilityAndDesNames = {
-    "AscToBcd", "BcdToAsc", "data_xor_char", "data_xor_unchar", "str_xor", "reverseData",
-    "Des",      "_Des",     "Des3",          "_Des3",           "Des3_ECB", "Des3_CBC",
-    "MacTC8",   "MacTC16",  "Mac16",         "Common_MAC",      "SSSE_Mac", "CheckSums",
-    "VSDC_MAC", "EncryTC16", "SSSE_Encry",   "SessKey",         "Son01"};
-const std::set<std::string> kRsaAndSha1Names = {"GenRSAKey", "RSA_Encrypt", "RSA_Decrypt",
-                                                "RSA_Sign",  "SHA1",        "SHA1_byte",
-                                                "SHA1_Algo"};
+    "AscToBcd", "BcdToAsc",  "data_xor_char", "data_xor_unchar", "str_xor",  "reverseData",
+    "Des",      "_Des",      "Des3",          "_Des3",           "Des3_ECB", "Des3_CBC",
+    "MacTC8",   "MacTC16",   "Mac16",         "Common_MAC",      "SSSE_Mac", "CheckSums",
+    "VSDC_MAC", "EncryTC16", "SSSE_Encry",    "SessKey",         "Son01"};
+const std::set<std::string> kRsaAndSha1Names = {
+    "GenRSAKey", "RSA_Encrypt", "RSA_Decrypt", "RSA_Sign", "SHA1", "SHA1_byte", "SHA1_Algo"};
 
 std::set<std::string> DefinedDynamicSymbols(const char* library) {
   const std::string command = std::string("nm -D --defined-only '") + library + "'";
@@ -73,27 +72,33 @@ const std::string kData64 =
     "00112233445566778899AABBCCDDEEFF0123456789ABCDEFFEDCBA9876543210";
 
 const KeyedCall kKeyedCalls[] = {
-    {"Des", [](const std::string& k16, const std::string&) {
+    {"Des",
+     [](const std::string& k16, const std::string&) {
        return Into(16, [&](char* o) { Des(o, k16.c_str(), "0123456789ABCDEF"); });
      }},
-    {"_Des3", [](const std::string&, const std::string& k32) {
+    {"_Des3",
+     [](const std::string&, const std::string& k32) {
        return Into(16, [&](char* o) { _Des3(o, k32.c_str(), "0123456789ABCDEF"); });
      }},
-    {"Des3_CBC", [](const std::string&, const std::string& k32) {
+    {"Des3_CBC",
+     [](const std::string&, const std::string& k32) {
        return Into(144, [&](char* o) { Des3_CBC(o, k32.c_str(), kData64.c_str(), 64); });
      }},
-    {"Mac16", [](const std::string&, const std::string& k32) {
-       return Into(16, [&](char* o) {
-         Mac16(o, k32.c_str(), kData64.c_str(), "0000000000000000", 64);
-       });
+    {"Mac16",
+     [](const std::string&, const std::string& k32) {
+       return Into(
+           16, [&](char* o) { Mac16(o, k32.c_str(), kData64.c_str(), "0000000000000000", 64); });
      }},
-    {"SSSE_Mac", [](const std::string& k16, const std::string&) {
+    {"SSSE_Mac",
+     [](const std::string& k16, const std::string&) {
        return Into(8, [&](char* o) { SSSE_Mac(o, k16.c_str(), kData64.c_str(), "12345678", 40); });
      }},
-    {"VSDC_MAC", [](const std::string&, const std::string& k32) {
+    {"VSDC_MAC",
+     [](const std::string&, const std::string& k32) {
        return Into(16, [&](char* o) { VSDC_MAC(kData64.c_str(), k32.c_str(), o); });
      }},
-    {"Son01", [](const std::string&, const std::string& k32) {
+    {"Son01",
+     [](const std::string&, const std::string& k32) {
        return Into(33, [&](char* o) { Son01(o, k32.c_str(), kData64.substr(0, 48).c_str()); });
      }},
 };

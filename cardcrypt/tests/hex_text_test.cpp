@@ -35,10 +35,14 @@ const HexCase kHexCases[] = {
     {"single_character", "7", "07"},
     {"space_is_zero", "1 2", "0102"},
     {"G_and_g_are_zero", "GgGg", "0000"},
-    {"nul_inside_is_zero", std::string("1\0" "2F", 4), "102F"},
+    {"nul_inside_is_zero",
+     std::string("1\0"
+                 "2F",
+                 4),
+     "102F"},
     {"bit_0x10_clear_adds_9", "HI", "12"},  // 'H' 0x48 + 9 = 0x51, 'I' -> 0x52
-    {"bit_0x10_set_kept", "XY", "89"},     // 'X' 0x58, 'Y' 0x59
-    {"high_bit_wraps", "\xC1\xC1", "AA"},  // 0xC1 + 9 = 0xCA
+    {"bit_0x10_set_kept", "XY", "89"},      // 'X' 0x58, 'Y' 0x59
+    {"high_bit_wraps", "\xC1\xC1", "AA"},   // 0xC1 + 9 = 0xCA
 };
 
 TEST(HexToBytes, CharacterRule) {

@@ -13,10 +13,10 @@ struct CodeSetCase {
 
 TEST(NarrowCodeSet, FollowsTheEnvironment) {
   const CodeSetCase cases[] = {
-      {"C", "UTF-8"},                 // plain ASCII is taken as UTF-8
+      {"C", "UTF-8"},  // plain ASCII is taken as UTF-8
       {"POSIX", "UTF-8"},
       {"C.UTF-8", "UTF-8"},
-      {"zh_CN.GB18030", "GB18030"},   // not installed here: named by the variable
+      {"zh_CN.GB18030", "GB18030"},  // not installed here: named by the variable
       {"en_US.ISO-8859-1@euro", "ISO-8859-1"},
       {"xx_XX.NO-SUCH-SET", "UTF-8"},  // unknown to iconv
       {"xx_XX.UTF-16", "UTF-8"},       // not ASCII-compatible

@@ -90,8 +90,8 @@ TEST_F(FileAccess, NeverFollowsASymbolicLink) {
   fs::create_directory("real");
   fs::create_directory_symlink("real", "inner");  // even one that stays inside
 
-  for (const char* path : {"up/escape.txt", "up/new/escape.txt", "victim.txt", "dangling.txt",
-                           "inner/x.txt"}) {
+  for (const char* path :
+       {"up/escape.txt", "up/new/escape.txt", "victim.txt", "dangling.txt", "inner/x.txt"}) {
     for (bool make : {false, true}) {
       EXPECT_EQ(Open(path, make), -1) << path;
     }

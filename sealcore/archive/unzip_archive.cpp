@@ -159,7 +159,7 @@ int CurrentEntry(unzFile uf, unz_file_info64* info, std::string* name) {
 
 // Extracts one entry. Returns false when extraction must stop.
 bool ExtractEntry(unzFile uf) {
-  unz_file_info64 info {};
+  unz_file_info64 info{};
   std::string stored;
   const int err = CurrentEntry(uf, &info, &stored);
   if (err != UNZ_OK) {
@@ -187,7 +187,7 @@ bool ExtractEntry(unzFile uf) {
 }
 
 void ExtractAll(unzFile uf) {
-  unz_global_info64 global {};
+  unz_global_info64 global{};
   unzGetGlobalInfo64(uf, &global);
   for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
     if (!ExtractEntry(uf)) return;

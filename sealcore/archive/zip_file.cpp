@@ -68,7 +68,7 @@ int CopyIntoEntry(zipFile zf, FILE* in, const char* path, unsigned char* buffer)
 }
 
 void StoreFile(zipFile zf, const char* path, unsigned char* buffer) {
-  zip_fileinfo info {};
+  zip_fileinfo info{};
   info.dosDate = platform::FileDosDateTime(path);
 
   const long long size = FileSize(path);

@@ -38,7 +38,9 @@ constexpr uint32_t Tau(uint32_t a) {
          uint32_t(kSbox[(a >> 8) & 0xff]) << 8 | kSbox[a & 0xff];
 }
 
-constexpr uint32_t L(uint32_t b) { return b ^ Rotl(b, 2) ^ Rotl(b, 10) ^ Rotl(b, 18) ^ Rotl(b, 24); }
+constexpr uint32_t L(uint32_t b) {
+  return b ^ Rotl(b, 2) ^ Rotl(b, 10) ^ Rotl(b, 18) ^ Rotl(b, 24);
+}
 constexpr uint32_t LKey(uint32_t b) { return b ^ Rotl(b, 13) ^ Rotl(b, 23); }
 
 // GB/T 32907-2016, 7.3: CK_i, whose byte j is (4i + j) * 7 mod 256, most

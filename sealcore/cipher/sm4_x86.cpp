@@ -34,14 +34,18 @@ inline __m128i Affine(__m128i x, __m128i low, __m128i high) {
 // AESENCLAST applies ShiftRows after SubBytes; permuting the bytes by its
 // inverse first leaves every byte in place.
 inline __m128i SubBytes(__m128i x) {
-  const __m128i preLow = _mm_setr_epi8(0x3e, (char)0xb2, 0x0e, (char)0x82, (char)0xbb, 0x37, (char)0x8b, 0x07, (char)0xa1,
-                                       0x2d, (char)0x91, 0x1d, 0x24, (char)0xa8, 0x14, (char)0x98);
-  const __m128i preHigh = _mm_setr_epi8(0x00, (char)0xdc, 0x2e, (char)0xf2, (char)0xc5, 0x19, (char)0xeb, 0x37, 0x08,
-                                        (char)0xd4, 0x26, (char)0xfa, (char)0xcd, 0x11, (char)0xe3, 0x3f);
-  const __m128i postLow = _mm_setr_epi8(0x6c, (char)0xd4, (char)0xa6, 0x1e, 0x52, (char)0xea, (char)0x98, 0x20, 0x0b,
-                                        (char)0xb3, (char)0xc1, 0x79, 0x35, (char)0x8d, (char)0xff, 0x47);
-  const __m128i postHigh = _mm_setr_epi8(0x00, (char)0xe0, 0x50, (char)0xb0, (char)0x9d, 0x7d, (char)0xcd, 0x2d, (char)0xc0,
-                                         0x20, (char)0x90, 0x70, 0x5d, (char)0xbd, 0x0d, (char)0xed);
+  const __m128i preLow =
+      _mm_setr_epi8(0x3e, (char)0xb2, 0x0e, (char)0x82, (char)0xbb, 0x37, (char)0x8b, 0x07,
+                    (char)0xa1, 0x2d, (char)0x91, 0x1d, 0x24, (char)0xa8, 0x14, (char)0x98);
+  const __m128i preHigh =
+      _mm_setr_epi8(0x00, (char)0xdc, 0x2e, (char)0xf2, (char)0xc5, 0x19, (char)0xeb, 0x37, 0x08,
+                    (char)0xd4, 0x26, (char)0xfa, (char)0xcd, 0x11, (char)0xe3, 0x3f);
+  const __m128i postLow =
+      _mm_setr_epi8(0x6c, (char)0xd4, (char)0xa6, 0x1e, 0x52, (char)0xea, (char)0x98, 0x20, 0x0b,
+                    (char)0xb3, (char)0xc1, 0x79, 0x35, (char)0x8d, (char)0xff, 0x47);
+  const __m128i postHigh =
+      _mm_setr_epi8(0x00, (char)0xe0, 0x50, (char)0xb0, (char)0x9d, 0x7d, (char)0xcd, 0x2d,
+                    (char)0xc0, 0x20, (char)0x90, 0x70, 0x5d, (char)0xbd, 0x0d, (char)0xed);
   const __m128i invShiftRows = _mm_setr_epi8(0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3);
   x = Affine(x, preLow, preHigh);
   x = _mm_aesenclast_si128(_mm_shuffle_epi8(x, invShiftRows), _mm_setzero_si128());
@@ -76,7 +80,8 @@ namespace {
 
 bool HasGfni() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (c & bit_GFNI) && __builtin_cpu_supports("ssse3");
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (c & bit_GFNI) &&
+         __builtin_cpu_supports("ssse3");
 }
 
 }  // namespace
@@ -117,7 +122,7 @@ Sm4VectorEngine Sm4BestVectorEngine() {
   static const Sm4VectorEngine best =
       Sm4VectorEngineAvailable(Sm4VectorEngine::kGfni)    ? Sm4VectorEngine::kGfni
       : Sm4VectorEngineAvailable(Sm4VectorEngine::kAesni) ? Sm4VectorEngine::kAesni
-                                                           : Sm4VectorEngine::kNone;
+                                                          : Sm4VectorEngine::kNone;
   return best;
 }
 

@@ -34,34 +34,34 @@ inline uint32_t Gg1(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z
 
 // W_k for k >= 16 from the sixteen words before it, kept in a ring of
 // sixteen: slot k mod 16 holds W_(k-16) until W_k replaces it.
-#define SM3_EXPAND(k)                                                             \
-  if ((k) >= 16 && (k) < 68) {                                                    \
-    w[(k)&15] = P1(w[(k)&15] ^ w[((k)-9) & 15] ^ Rotl(w[((k)-3) & 15], 15)) ^     \
-                Rotl(w[((k)-13) & 15], 7) ^ w[((k)-6) & 15];                       \
+#define SM3_EXPAND(k)                                                         \
+  if ((k) >= 16 && (k) < 68) {                                                \
+    w[(k)&15] = P1(w[(k)&15] ^ w[((k)-9) & 15] ^ Rotl(w[((k)-3) & 15], 15)) ^ \
+                Rotl(w[((k)-13) & 15], 7) ^ w[((k)-6) & 15];                  \
   }
 
 // One round with the registers renamed instead of shifted: the caller
 // rotates the argument order, so no moves are needed between rounds. Round j
 // needs W_j and W_(j+4), so it expands W_(j+4) first. The sums are grouped so
 // that SS1 and SS2, which wait on the previous round, are added last.
-#define SM3_ROUND(A, B, C, D, E, F, G, H, j, FF, GG)                    \
-  do {                                                                  \
-    SM3_EXPAND((j) + 4);                                                \
-    const uint32_t a12 = Rotl(A, 12);                                   \
-    const uint32_t ss1 = Rotl(a12 + (E + tj[j]), 7);                    \
-    const uint32_t ss2 = ss1 ^ a12;                                     \
+#define SM3_ROUND(A, B, C, D, E, F, G, H, j, FF, GG)                                \
+  do {                                                                              \
+    SM3_EXPAND((j) + 4);                                                            \
+    const uint32_t a12 = Rotl(A, 12);                                               \
+    const uint32_t ss1 = Rotl(a12 + (E + tj[j]), 7);                                \
+    const uint32_t ss2 = ss1 ^ a12;                                                 \
     const uint32_t tt1 = (FF(A, B, C) + D + (w[(j)&15] ^ w[((j) + 4) & 15])) + ss2; \
-    const uint32_t tt2 = (GG(E, F, G) + H + w[(j)&15]) + ss1;           \
-    B = Rotl(B, 9);                                                     \
-    D = tt1;                                                            \
-    F = Rotl(F, 19);                                                    \
-    H = P0(tt2);                                                        \
+    const uint32_t tt2 = (GG(E, F, G) + H + w[(j)&15]) + ss1;                       \
+    B = Rotl(B, 9);                                                                 \
+    D = tt1;                                                                        \
+    F = Rotl(F, 19);                                                                \
+    H = P0(tt2);                                                                    \
   } while (0)
 
-#define SM3_FOUR(j, FF, GG)                              \
-  SM3_ROUND(a, b, c, d, e, f, g, h, (j), FF, GG);        \
-  SM3_ROUND(d, a, b, c, h, e, f, g, (j) + 1, FF, GG);    \
-  SM3_ROUND(c, d, a, b, g, h, e, f, (j) + 2, FF, GG);    \
+#define SM3_FOUR(j, FF, GG)                           \
+  SM3_ROUND(a, b, c, d, e, f, g, h, (j), FF, GG);     \
+  SM3_ROUND(d, a, b, c, h, e, f, g, (j) + 1, FF, GG); \
+  SM3_ROUND(c, d, a, b, g, h, e, f, (j) + 2, FF, GG); \
   SM3_ROUND(b, c, d, a, f, g, h, e, (j) + 3, FF, GG)
 
 }  // namespace

@@ -11,10 +11,10 @@ constexpr size_t kSm3BlockSize = 64;
 constexpr size_t kSm3DigestSize = 32;
 
 struct Sm3Context {
-  uint32_t state[8];       // chaining value A..H
-  uint32_t bitCountLow;    // message length in bits, low word
-  uint32_t bitCountHigh;   // and high word
-  uint32_t t[64];          // the round constants T_j, unrotated
+  uint32_t state[8];             // chaining value A..H
+  uint32_t bitCountLow;          // message length in bits, low word
+  uint32_t bitCountHigh;         // and high word
+  uint32_t t[64];                // the round constants T_j, unrotated
   uint8_t block[kSm3BlockSize];  // bytes not yet compressed
 };
 

@@ -39,8 +39,8 @@ extern "C" {
 /* ------------------------------------------------------------------------ */
 /* Sign-info record                                                          */
 
-#define SEALCORE_NAME_SIZE 21    /* UserName: up to 20 bytes and a zero byte */
-#define SEALCORE_PIN_SIZE 21     /* PIN: up to 20 bytes and a zero byte */
+#define SEALCORE_NAME_SIZE 21 /* UserName: up to 20 bytes and a zero byte */
+#define SEALCORE_PIN_SIZE 21  /* PIN: up to 20 bytes and a zero byte */
 #define SEALCORE_IMAGE_SIZE 12288
 #define SEALCORE_CERT_SIZE 2048
 #define SEALCORE_RECORD_SIZE 14400
@@ -235,8 +235,7 @@ typedef enum SignInfoItem {
  * when the bytes are not a readable sample (see QENExtractSignInfo); then
  * nothing is written. */
 SEALCORE_API int SEALCORE_CALL QENExtractSignInfoItem(const unsigned char* data, int length,
-                                                      int item, unsigned char* out,
-                                                      int* outLength);
+                                                      int item, unsigned char* out, int* outLength);
 
 /* QENExtractAllSignInfo reads every item of a sample.
  *

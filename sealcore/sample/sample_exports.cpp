@@ -2,8 +2,7 @@
 #include "sealcore/export_guard.h"
 #include "sealcore/sample/sample_codec.h"
 
-SEALCORE_EXPORT int QENCreateSIGN(const SignInfoRecord* info, unsigned char* out,
-                                  int* outLength) {
+SEALCORE_EXPORT int QENCreateSIGN(const SignInfoRecord* info, unsigned char* out, int* outLength) {
   // Running out of memory is reported like a record that cannot be encoded.
   return sealcore::Guarded(QEN_SIGN_INVALID_RECORD,
                            [&] { return sealcore::EncodeSample(info, out, outLength); });

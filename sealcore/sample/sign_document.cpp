@@ -31,7 +31,9 @@ TiXmlElement* AddChild(TiXmlElement* parent, const char* name) {
   return child;
 }
 
-void AddText(TiXmlElement* element, const char* text) { element->LinkEndChild(new TiXmlText(text)); }
+void AddText(TiXmlElement* element, const char* text) {
+  element->LinkEndChild(new TiXmlText(text));
+}
 
 // "%d" scanning: leading white space, an optional sign, then digits up to the
 // first non-digit. Without a digit the field keeps its value. Values beyond

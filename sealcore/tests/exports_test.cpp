@@ -11,19 +11,39 @@ namespace {
 
 // Every name the library may export; anything else visible is a leak of
 // internals that hosts could bind to by accident.
-const std::set<std::string> kInterface = {
-    "QENCreateSIGN", "QENExtractSignInfo", "QENExtractSignInfoItem", "QENExtractAllSignInfo",
-    "QENCodeBuffer", "QENDecodeBuffer", "QENEncodeBinToBase64", "QENDecodeBase64ToBin",
-    "QENCompress", "QENUncompress", "QENUkeyCheckEKeyExist", "QENUkeyConnect", "QENUkeyVerifyPin",
-    "QENUkeyDisconnect", "QENUkeyGetPubCert", "QENUkeyReadSignInfo", "QENUkeyWriteSignInfo",
-    "QENUkeyDeleteSignInfo", "QENUkeyGetSerialNumber", "QENUkeySignature", "QENPfxSignature",
-    "QENVerifySignData", "QENGetPubCert", "QENHash", "QENHash2", "QENZip", "QENUnzip"};
+const std::set<std::string> kInterface = {"QENCreateSIGN",
+                                          "QENExtractSignInfo",
+                                          "QENExtractSignInfoItem",
+                                          "QENExtractAllSignInfo",
+                                          "QENCodeBuffer",
+                                          "QENDecodeBuffer",
+                                          "QENEncodeBinToBase64",
+                                          "QENDecodeBase64ToBin",
+                                          "QENCompress",
+                                          "QENUncompress",
+                                          "QENUkeyCheckEKeyExist",
+                                          "QENUkeyConnect",
+                                          "QENUkeyVerifyPin",
+                                          "QENUkeyDisconnect",
+                                          "QENUkeyGetPubCert",
+                                          "QENUkeyReadSignInfo",
+                                          "QENUkeyWriteSignInfo",
+                                          "QENUkeyDeleteSignInfo",
+                                          "QENUkeyGetSerialNumber",
+                                          "QENUkeySignature",
+                                          "QENPfxSignature",
+                                          "QENVerifySignData",
+                                          "QENGetPubCert",
+                                          "QENHash",
+                                          "QENHash2",
+                                          "QENZip",
+                                          "QENUnzip"};
 
 // What this build must provide.
 const std::set<std::string> kRequired = {
-    "QENCreateSIGN", "QENExtractSignInfo", "QENCodeBuffer",  "QENDecodeBuffer",
-    "QENEncodeBinToBase64", "QENDecodeBase64ToBin", "QENCompress", "QENUncompress",
-    "QENExtractSignInfoItem", "QENExtractAllSignInfo", "QENHash", "QENHash2"};
+    "QENCreateSIGN",          "QENExtractSignInfo",    "QENCodeBuffer", "QENDecodeBuffer",
+    "QENEncodeBinToBase64",   "QENDecodeBase64ToBin",  "QENCompress",   "QENUncompress",
+    "QENExtractSignInfoItem", "QENExtractAllSignInfo", "QENHash",       "QENHash2"};
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
   std::set<std::string> names;

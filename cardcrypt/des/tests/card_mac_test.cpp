@@ -77,9 +77,9 @@ TEST(CardMacs, MatchIsoMacAlgorithmsOnRandomData) {
       EXPECT_EQ(Written([&](char* o) { SSSE_Mac(o, mt.c_str(), dt.c_str(), rt.c_str(), n); }),
                 ToHex(Slice(mac, 0, 4)));
     }
-    EXPECT_EQ(Written([&](char* o) { CheckSums(dt.c_str(), kt.c_str(), o, n); }),
-              n == 0 ? "0000000000000000"
-                     : ToHex(oracle::MacAlg1Tdes(key, oracle::PadMethod1(data))));
+    EXPECT_EQ(
+        Written([&](char* o) { CheckSums(dt.c_str(), kt.c_str(), o, n); }),
+        n == 0 ? "0000000000000000" : ToHex(oracle::MacAlg1Tdes(key, oracle::PadMethod1(data))));
   }
 }
 
@@ -103,19 +103,19 @@ TEST(CardMacs, PaddingAndLengthRules) {
        Written([&](char* o) { Common_MAC(eight.c_str(), key.c_str(), zero_iv.c_str(), o); }),
        ToHex(oracle::MacAlg3(k, FromHex(eight), Bytes(8, 0)))},
       {"Common_MAC reads exactly 16 characters of the initial value",
-       Written([&](char* o) {
-         Common_MAC(eight.c_str(), key.c_str(), "1111111111111111FFFF", o);
-       }),
+       Written([&](char* o) { Common_MAC(eight.c_str(), key.c_str(), "1111111111111111FFFF", o); }),
        ToHex(oracle::MacAlg3(k, FromHex(eight), FromHex("1111111111111111")))},
       {"MacTC16 with a zero initial value is the truncated retail MAC",
        Written([&](char* o) { MacTC16(o, key.c_str(), eight.c_str(), zero_iv.c_str(), 8); }),
        ToHex(Slice(oracle::MacAlg3(k, FromHex(eight + "8000000000000000"), Bytes(8, 0)), 0, 4))},
-      {"Mac16 and MacTC16 agree in the first 8 characters",
-       Written([&](char* o) { Mac16(o, key.c_str(), eight.c_str(), zero_iv.c_str(), 8); })
-           .substr(0, 8),
+      {"Mac16 and MacTC16 agree in the first 8 characters", Written([&](char* o) {
+                                                              Mac16(o, key.c_str(), eight.c_str(),
+                                                                    zero_iv.c_str(), 8);
+                                                            }).substr(0, 8),
        Written([&](char* o) { MacTC16(o, key.c_str(), eight.c_str(), zero_iv.c_str(), 8); })},
-      {"Mac16 uses only the first n bytes of a longer text",
-       Written([&](char* o) { Mac16(o, key.c_str(), (eight + "AABB").c_str(), zero_iv.c_str(), 3); }),
+      {"Mac16 uses only the first n bytes of a longer text", Written([&](char* o) {
+         Mac16(o, key.c_str(), (eight + "AABB").c_str(), zero_iv.c_str(), 3);
+       }),
        ToHex(oracle::MacAlg3(k, FromHex("0011228000000000"), Bytes(8, 0)))},
       {"CheckSums n = 9: the ninth byte and seven zero bytes",
        Written([&](char* o) { CheckSums((eight + "99").c_str(), key.c_str(), o, 9); }),
@@ -124,7 +124,8 @@ TEST(CardMacs, PaddingAndLengthRules) {
        Written([&](char* o) { CheckSums(eight.c_str(), key.c_str(), o, 0); }), zero_iv},
       {"CheckSums does not reduce n mod 256",
        Written([&](char* o) { CheckSums(eight.c_str(), key.c_str(), o, 256 + 8); }),
-       ToHex(oracle::MacAlg1Tdes(k, oracle::PadMethod1(oracle::Concat(FromHex(eight), Bytes(247, 0)))))},
+       ToHex(oracle::MacAlg1Tdes(
+           k, oracle::PadMethod1(oracle::Concat(FromHex(eight), Bytes(247, 0)))))},
       {"VSDC_MAC on 5 characters: one piece 12345, 8, ten zeros",
        Written([&](char* o) { VSDC_MAC("12345", key.c_str(), o); }),
        ToHex(oracle::MacAlg1Tdes(k, FromHex("1234580000000000")))},
@@ -245,9 +246,8 @@ TEST(KeyDerivation, SessKey) {
               ToHex(oracle::Tdes(key, d, true)) + ToHex(oracle::Tdes(swapped, d, true)));
   }
   // Equal halves: the swapped key is the same key, so Left = Right.
-  const std::string got = Written([](char* o) {
-    SessKey("0011223344556677", "0123456789ABCDEF0123456789ABCDEF", o);
-  });
+  const std::string got =
+      Written([](char* o) { SessKey("0011223344556677", "0123456789ABCDEF0123456789ABCDEF", o); });
   ASSERT_EQ(got.size(), 32u);
   EXPECT_EQ(got.substr(0, 16), got.substr(16));
   EXPECT_EQ(got.substr(0, 16),
@@ -290,8 +290,7 @@ TEST(KeyDerivation, Son01Levels) {
       {"three levels, single key", master16, d1 + d2 + d3,
        AsOut32(DeriveLevel(DeriveLevel(DeriveLevel(master16, d1), d2), d3))},
       {"20 characters: only level 1", master32, d1 + "1112", DeriveLevel(master32, d1)},
-      {"40 characters: only level 1", master32, d1 + d2 + "A1A2A3A4",
-       DeriveLevel(master32, d1)},
+      {"40 characters: only level 1", master32, d1 + d2 + "A1A2A3A4", DeriveLevel(master32, d1)},
   };
   for (const auto& c : cases) {
     char out[40];
@@ -325,8 +324,8 @@ TEST(KeyLengthBoxes, LineOnStderrThenTheGivenControlFlow) {
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cardcrypt: 密钥长度错误\n");
     // It goes on under the bare derivation block.
-    EXPECT_EQ(out, ToHex(oracle::Des(FromHex("A1B2C3D400000000"), FromHex("0011223344556677"),
-                                     true)));
+    EXPECT_EQ(out,
+              ToHex(oracle::Des(FromHex("A1B2C3D400000000"), FromHex("0011223344556677"), true)));
   }
   {
     testing::internal::CaptureStderr();

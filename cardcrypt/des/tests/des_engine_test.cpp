@@ -116,19 +116,18 @@ struct HexBlockCase {
 };
 
 const HexBlockCase kHexBlockCases[] = {
-    {"encrypt", &CDes::EncryptHexBlock, "0123456789ABCDEF", "4E6F772069732074",
-     "4E6F772069732074", "0123456789ABCDEF", HexBlockCase::kDesEnc, ""},
+    {"encrypt", &CDes::EncryptHexBlock, "0123456789ABCDEF", "4E6F772069732074", "4E6F772069732074",
+     "0123456789ABCDEF", HexBlockCase::kDesEnc, ""},
     {"lower_case_in", &CDes::EncryptHexBlock, "0123456789abcdef", "4e6f772069732074",
      "4E6F772069732074", "0123456789ABCDEF", HexBlockCase::kDesEnc, ""},
-    {"decrypt", &CDes::DecryptHexBlock, "0123456789ABCDEF", "3FA40E8A984D4815",
-     "3FA40E8A984D4815", "0123456789ABCDEF", HexBlockCase::kDesDec, ""},
+    {"decrypt", &CDes::DecryptHexBlock, "0123456789ABCDEF", "3FA40E8A984D4815", "3FA40E8A984D4815",
+     "0123456789ABCDEF", HexBlockCase::kDesDec, ""},
     {"short_text_fills_from_left", &CDes::EncryptHexBlock, "0123456789ABCDEF", "ABCD",
      "ABCD000000000000", "0123456789ABCDEF", HexBlockCase::kDesEnc, ""},
     {"odd_text_right_aligned", &CDes::EncryptHexBlock, "0123456789ABCDEF", "ABC",
      "0ABC000000000000", "0123456789ABCDEF", HexBlockCase::kDesEnc, ""},
-    {"long_text_first_block", &CDes::EncryptHexBlock, "0123456789ABCDEF",
-     "1122334455667788AABB", "1122334455667788", "0123456789ABCDEF", HexBlockCase::kDesEnc,
-     "AABB"},
+    {"long_text_first_block", &CDes::EncryptHexBlock, "0123456789ABCDEF", "1122334455667788AABB",
+     "1122334455667788", "0123456789ABCDEF", HexBlockCase::kDesEnc, "AABB"},
     {"triple_encrypt", &CDes::TripleEncryptHexBlock, "0123456789ABCDEFFEDCBA9876543210",
      "0011223344556677", "0011223344556677", "0123456789ABCDEFFEDCBA9876543210",
      HexBlockCase::kTdesEnc, ""},
@@ -150,10 +149,18 @@ TEST(CDesHexBlock, MatchesOpenSsl) {
     const Bytes block = FromHex(c.block), key = FromHex(c.key_bytes);
     Bytes expected;
     switch (c.cipher) {
-      case HexBlockCase::kDesEnc: expected = oracle::Des(key, block, true); break;
-      case HexBlockCase::kDesDec: expected = oracle::Des(key, block, false); break;
-      case HexBlockCase::kTdesEnc: expected = oracle::Tdes(key, block, true); break;
-      case HexBlockCase::kTdesDec: expected = oracle::Tdes(key, block, false); break;
+      case HexBlockCase::kDesEnc:
+        expected = oracle::Des(key, block, true);
+        break;
+      case HexBlockCase::kDesDec:
+        expected = oracle::Des(key, block, false);
+        break;
+      case HexBlockCase::kTdesEnc:
+        expected = oracle::Tdes(key, block, true);
+        break;
+      case HexBlockCase::kTdesDec:
+        expected = oracle::Tdes(key, block, false);
+        break;
     }
     EXPECT_EQ(std::string(text), ToHex(expected) + c.tail);
   }

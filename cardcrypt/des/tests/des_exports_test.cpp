@@ -58,8 +58,8 @@ const SingleBlockCase kSingleBlockCases[] = {
      "FIPS 81, appendix B"},
     {"Des3 equal halves is Des", Des3, "0123456789ABCDEF0123456789ABCDEF", "4E6F772069732074",
      "3FA40E8A984D4815", "EDE with K1 = K2"},
-    {"_Des3 equal halves is _Des", _Des3, "0123456789ABCDEF0123456789ABCDEF",
-     "3FA40E8A984D4815", "4E6F772069732074", "EDE with K1 = K2"},
+    {"_Des3 equal halves is _Des", _Des3, "0123456789ABCDEF0123456789ABCDEF", "3FA40E8A984D4815",
+     "4E6F772069732074", "EDE with K1 = K2"},
 };
 
 TEST(DesExports, PublishedSingleBlocks) {
@@ -144,13 +144,16 @@ TEST(DesModeExports, MatchOpenSslOnRandomData) {
     const Bytes padded = PadWhenNeeded(data);
     const std::string text = ToHex(data);
     SCOPED_TRACE("n " + std::to_string(n) + " key " + ToHex(key));
-    EXPECT_EQ(CallMode(Des3_ECB, ToHex(key), text, n), ToHex(oracle::Evp("DES-EDE-ECB", key, padded, {})));
+    EXPECT_EQ(CallMode(Des3_ECB, ToHex(key), text, n),
+              ToHex(oracle::Evp("DES-EDE-ECB", key, padded, {})));
     EXPECT_EQ(CallMode(Des3_CBC, ToHex(key), text, n),
               ToHex(oracle::Evp("DES-EDE-CBC", key, padded, Bytes(8, 0))));
     // A 16-character key: single DES for ECB, triple DES with K2 = 0 for CBC.
-    EXPECT_EQ(CallMode(Des3_ECB, ToHex(k1), text, n), ToHex(oracle::Evp("DES-ECB", k1, padded, {})));
-    EXPECT_EQ(CallMode(Des3_CBC, ToHex(k1), text, n),
-              ToHex(oracle::Evp("DES-EDE-CBC", oracle::Concat(k1, Bytes(8, 0)), padded, Bytes(8, 0))));
+    EXPECT_EQ(CallMode(Des3_ECB, ToHex(k1), text, n),
+              ToHex(oracle::Evp("DES-ECB", k1, padded, {})));
+    EXPECT_EQ(
+        CallMode(Des3_CBC, ToHex(k1), text, n),
+        ToHex(oracle::Evp("DES-EDE-CBC", oracle::Concat(k1, Bytes(8, 0)), padded, Bytes(8, 0))));
   }
 }
 
@@ -198,18 +201,16 @@ TEST(DesExports, CharactersThatReachTheCipher) {
       {"Des: a 15-character key has an implied leading 0",
        CallBlock(Des, "123456789ABCDEF", "4E6F772069732074"),
        ToHex(oracle::Des(fips_key, FromHex("4E6F772069732074"), true))},
-      {"Des: 'G' in the key reads as 0",
-       CallBlock(Des, "G123456789ABCDEF", "4E6F772069732074"),
+      {"Des: 'G' in the key reads as 0", CallBlock(Des, "G123456789ABCDEF", "4E6F772069732074"),
        ToHex(oracle::Des(fips_key, FromHex("4E6F772069732074"), true))},
-      {"Des: spaces in the data read as 0",
-       CallBlock(Des, "0123456789ABCDEF", "4E6F772 69732 74"),
+      {"Des: spaces in the data read as 0", CallBlock(Des, "0123456789ABCDEF", "4E6F772 69732 74"),
        ToHex(oracle::Des(fips_key, FromHex("4E6F772069732074"), true))},
       {"Des3_ECB: the first 2 x length characters, not the right-aligned text",
        CallMode(Des3_ECB, key32, "ABC", 1), tdes("AB80000000000000")},
       {"Des3_ECB: a length beyond the text's bytes still pads at the text's count",
        CallMode(Des3_ECB, key32, "ABCDE", 3), tdes("ABCD800000000000")},
-      {"Des3_CBC: the same characters as Des3_ECB",
-       CallMode(Des3_CBC, key32, "ABC", 1), tdes("AB80000000000000")},
+      {"Des3_CBC: the same characters as Des3_ECB", CallMode(Des3_CBC, key32, "ABC", 1),
+       tdes("AB80000000000000")},
       {"Des3_ECB: a 31-character key is single DES under its right-aligned bytes",
        CallMode(Des3_ECB, key32.substr(1), "0011223344556677", 8),
        ToHex(oracle::Des(FromHex("0123456789ABCDEF"), FromHex("0011223344556677"), true))},

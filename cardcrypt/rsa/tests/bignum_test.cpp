@@ -50,7 +50,8 @@ class Operands {
         break;
       case 2: {  // top limb FFF or 001 over zero or random limbs
         const int limbs = bits / CBigNum::kLimbBits;
-        if (rng_() % 2) BN_rand(r.get(), limbs * CBigNum::kLimbBits, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+        if (rng_() % 2)
+          BN_rand(r.get(), limbs * CBigNum::kLimbBits, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
         Bn top = NewBn();
         BN_set_word(top.get(), rng_() % 2 ? 0xFFF : 0x001);
         BN_lshift(top.get(), top.get(), limbs * CBigNum::kLimbBits);
@@ -98,7 +99,8 @@ TEST(BigNumConversions, Table) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(int(c.limbs.size()), c.value.LimbCount()) << c.what;
-    for (size_t i = 0; i < c.limbs.size(); ++i) EXPECT_EQ(c.limbs[i], c.value.Limb(int(i))) << c.what;
+    for (size_t i = 0; i < c.limbs.size(); ++i)
+      EXPECT_EQ(c.limbs[i], c.value.Limb(int(i))) << c.what;
     EXPECT_STREQ(c.hex, c.value.ToHex()) << c.what;
   }
   CBigNum lower;
@@ -132,8 +134,8 @@ TEST(BigNumArithmetic, RandomMixedSizesAgreeWithBn) {
     // Factors stay within 1530 bits, so that no product is cut.
     Bn a = ops.Next(1530), b = ops.Next(trial % 4 == 0 ? 60 : 1530);
     const CBigNum x = FromBn(a.get()), y = FromBn(b.get());
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " a=" << BnHex(a.get())
-                                    << " b=" << BnHex(b.get()));
+    SCOPED_TRACE(testing::Message()
+                 << "trial " << trial << " a=" << BnHex(a.get()) << " b=" << BnHex(b.get()));
     Bn want = NewBn(), rem = NewBn();
 
     BN_add(want.get(), a.get(), b.get());
@@ -178,9 +180,15 @@ TEST(BigNumArithmetic, DivisionAtTheEdgesOfTheDigitEstimate) {
     Bn q = ops.Next(1530 - BN_num_bits(d.get()) > 0 ? 1530 - BN_num_bits(d.get()) : 1);
     Bn r = NewBn();
     switch (trial % 3) {
-      case 0: BN_sub(r.get(), d.get(), BN_value_one()); break;  // r = d - 1
-      case 1: BN_zero(r.get()); break;                          // exact multiple
-      default: BN_rand_range(r.get(), d.get()); break;
+      case 0:
+        BN_sub(r.get(), d.get(), BN_value_one());
+        break;  // r = d - 1
+      case 1:
+        BN_zero(r.get());
+        break;  // exact multiple
+      default:
+        BN_rand_range(r.get(), d.get());
+        break;
     }
     Bn a = NewBn();
     BN_mul(a.get(), q.get(), d.get(), Ctx());
@@ -215,8 +223,10 @@ TEST(BigNumArithmetic, BarrettReductionAgreesWithBn) {
     BN_set_bit(power.get(), 2 * k * CBigNum::kLimbBits);
     BN_div(mu.get(), nullptr, power.get(), m.get(), Ctx());
     switch (trial % 4) {
-      case 0: BN_sub(x.get(), power.get(), BN_value_one()); break;  // the largest x
-      case 1:                                                        // a multiple of m
+      case 0:
+        BN_sub(x.get(), power.get(), BN_value_one());
+        break;  // the largest x
+      case 1:   // a multiple of m
         BN_rand_range(x.get(), m.get());
         BN_mul(x.get(), x.get(), m.get(), Ctx());
         break;
@@ -225,7 +235,9 @@ TEST(BigNumArithmetic, BarrettReductionAgreesWithBn) {
         BN_mul(x.get(), x.get(), m.get(), Ctx());
         if (!BN_is_zero(x.get())) BN_sub(x.get(), x.get(), BN_value_one());
         break;
-      default: BN_rand_range(x.get(), power.get()); break;
+      default:
+        BN_rand_range(x.get(), power.get());
+        break;
     }
     CBigNum xx = FromBn(x.get());
     ReduceBarrett(&xx, mm, FromBn(mu.get()));

@@ -34,7 +34,8 @@ TEST(Rc4Rng, KnownKeystreams) {
     std::string plaintext;
     const char* ciphertext_hex;
   } cases[] = {
-      {std::string("\x01\x02\x03\x04\x05"), std::string(16, '\0'), "B2396305F03DC027CCC3524A0A1118A8"},
+      {std::string("\x01\x02\x03\x04\x05"), std::string(16, '\0'),
+       "B2396305F03DC027CCC3524A0A1118A8"},
       {"Key", "Plaintext", "BBF316E8D940AF0AD3"},
       {"Wiki", "pedia", "1021BF0420"},
       {"Secret", "Attack at dawn", "45A01F645FC35B383552544B9BF5"},
@@ -65,11 +66,13 @@ TEST(Pki, PowModAgreesWithBn) {
   std::mt19937 rng(8);
   for (int trial = 0; trial < 40; ++trial) {
     const int bits = trial < 2 ? 1024 : int(16 + rng() % 500);
-    Bn m = RandomBn(bits), b = RandomBn(int(1 + rng() % (bits + 40))), e = RandomBn(int(1 + rng() % bits));
+    Bn m = RandomBn(bits), b = RandomBn(int(1 + rng() % (bits + 40))),
+       e = RandomBn(int(1 + rng() % bits));
     if (trial % 2) BN_set_bit(m.get(), 0);  // an odd modulus, as in RSA
     Bn want(BN_new());
     BN_mod_exp(want.get(), b.get(), e.get(), m.get(), Ctx());
-    ASSERT_TRUE(SameValue(want.get(), pki.PowMod(FromBn(b.get()), FromBn(e.get()), FromBn(m.get()))))
+    ASSERT_TRUE(
+        SameValue(want.get(), pki.PowMod(FromBn(b.get()), FromBn(e.get()), FromBn(m.get()))))
         << "trial " << trial;
   }
   const CBigNum seven(7), hundred(100), zero;
@@ -194,8 +197,8 @@ TEST(Pki, GenerateKeyGivesInverseExponents) {
     const char* e_out;
     int modulus_bits;
   } cases[] = {
-      {64, "03", "3", 64},       {64, "010001", "10001", 64}, {65, "03", "3", 64},
-      {128, "0300", "3", 128},   {255, "010001", "10001", 254}, {512, "03", "3", 512},
+      {64, "03", "3", 64},     {64, "010001", "10001", 64},   {65, "03", "3", 64},
+      {128, "0300", "3", 128}, {255, "010001", "10001", 254}, {512, "03", "3", 512},
   };
   for (const auto& c : cases) {
     const Key key = MakeKey(pki, c.bits, c.exponent);
@@ -228,9 +231,12 @@ TEST(Pki, GenerateKeyRefusals) {
     const char* exponent;
     bool says_message;
   } cases[] = {
-      {64, "3", true},        {64, "10001", true},         {64, "65537", true},  {64, "", true},
-      {64, "0", true},        {64, "01", true},            {64, "01000", true},  {2, "3", true},
-      {3, "03", false},       {0, "03", false},            {-1, "010001", false}, {1531, "03", false},
+      {64, "3", true},        {64, "10001", true},
+      {64, "65537", true},    {64, "", true},
+      {64, "0", true},        {64, "01", true},
+      {64, "01000", true},    {2, "3", true},
+      {3, "03", false},       {0, "03", false},
+      {-1, "010001", false},  {1531, "03", false},
       {INT_MAX, "03", false}, {INT_MIN, "010001", false},
   };
   for (const auto& c : cases) {

@@ -65,7 +65,8 @@ std::string Decrypt(const std::string& n, const std::string& d, const std::strin
   return out.data();
 }
 
-std::string PowModBn(const std::string& base, const std::string& exponent, const std::string& modulus) {
+std::string PowModBn(const std::string& base, const std::string& exponent,
+                     const std::string& modulus) {
   Bn r(BN_new());
   BN_mod_exp(r.get(), HexBn(base).get(), HexBn(exponent).get(), HexBn(modulus).get(), Ctx());
   return Printed(r.get());
@@ -86,8 +87,9 @@ Key OpenSslKey(int bits, unsigned exponent) {
   BN_free(e);
   EXPECT_EQ(1, EVP_PKEY_generate(ctx, &pkey));
   Key key;
-  for (auto [name, out] : {std::pair{OSSL_PKEY_PARAM_RSA_N, &key.n}, std::pair{OSSL_PKEY_PARAM_RSA_E, &key.e},
-                           std::pair{OSSL_PKEY_PARAM_RSA_D, &key.d}}) {
+  for (auto [name, out] :
+       {std::pair{OSSL_PKEY_PARAM_RSA_N, &key.n}, std::pair{OSSL_PKEY_PARAM_RSA_E, &key.e},
+        std::pair{OSSL_PKEY_PARAM_RSA_D, &key.d}}) {
     BIGNUM* v = nullptr;
     EXPECT_EQ(1, EVP_PKEY_get_bn_param(pkey, name, &v));
     *out = Printed(v);
@@ -307,11 +309,13 @@ TEST(RsaExports, SignAgreesWithPythonPow) {
   for (const SignCase& c : kPythonPow) {
     std::vector<unsigned char> message(std::strlen(c.message_hex) / 2 + 1);
     for (size_t i = 0; i + 1 < message.size(); ++i) {
-      message[i] = static_cast<unsigned char>(std::stoul(std::string(c.message_hex + 2 * i, 2), nullptr, 16));
+      message[i] = static_cast<unsigned char>(
+          std::stoul(std::string(c.message_hex + 2 * i, 2), nullptr, 16));
     }
     std::vector<char> out(std::strlen(c.modulus) + 8, 'x');
     RSA_Sign(c.modulus, c.exponent, message.data(), c.length, out.data());
-    EXPECT_STREQ(c.result, out.data()) << c.modulus << " ^ " << c.exponent << " length " << c.length;
+    EXPECT_STREQ(c.result, out.data())
+        << c.modulus << " ^ " << c.exponent << " length " << c.length;
   }
 }
 
@@ -328,10 +332,12 @@ TEST(RsaExports, ResultsWriteTheTextAndOneTerminatorOnly) {
     std::string expected;
     std::function<void(char*)> call;
   } cases[] = {
-      {"RSA_Encrypt", c, [&](char* out) { RSA_Encrypt(key.n.c_str(), key.e.c_str(), m.c_str(), 0, out); }},
+      {"RSA_Encrypt", c,
+       [&](char* out) { RSA_Encrypt(key.n.c_str(), key.e.c_str(), m.c_str(), 0, out); }},
       {"RSA_Decrypt", "123456789ABCDEF",
        [&](char* out) { RSA_Decrypt(key.n.c_str(), key.d.c_str(), c.c_str(), 0, out); }},
-      {"RSA_Sign", c, [&](char* out) { RSA_Sign(key.n.c_str(), key.e.c_str(), bytes, sizeof bytes, out); }},
+      {"RSA_Sign", c,
+       [&](char* out) { RSA_Sign(key.n.c_str(), key.e.c_str(), bytes, sizeof bytes, out); }},
       {"zero result", "", [&](char* out) { RSA_Encrypt(key.n.c_str(), "3", "00", 0, out); }},
   };
   for (const auto& t : cases) {

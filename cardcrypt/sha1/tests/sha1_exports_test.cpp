@@ -138,11 +138,17 @@ TEST(Sha1Exports, NonHexCharactersFollowTheConversionRule) {
     std::string text;
     std::string message_hex;
   } cases[] = {
-      {"GG", "00"},         {"gg", "00"},           {"  ", "00"},
-      {"G1g2", "0102"},     {"1 2 ", "1020"},       {"Zz", "AA"},   // 0x5A, 0x7A: bit 0x10 set
-      {"-./@", "6789"},     // 0x2D..0x2F and 0x40: bit 0x10 clear, plus 9
-      {"x:", "8A"},         {"hHiI", "1122"},       {"G", ""},      // odd: nothing whole
-      {"ZG1", "0A"},        // odd: 0Z then G1, of which 0Z is hashed
+      {"GG", "00"},
+      {"gg", "00"},
+      {"  ", "00"},
+      {"G1g2", "0102"},
+      {"1 2 ", "1020"},
+      {"Zz", "AA"},      // 0x5A, 0x7A: bit 0x10 set
+      {"-./@", "6789"},  // 0x2D..0x2F and 0x40: bit 0x10 clear, plus 9
+      {"x:", "8A"},
+      {"hHiI", "1122"},
+      {"G", ""},      // odd: nothing whole
+      {"ZG1", "0A"},  // odd: 0Z then G1, of which 0Z is hashed
       {std::string(2 * 5000, 'z'), std::string(2 * 5000, 'A')},
   };
   for (const auto& c : cases) {
@@ -161,10 +167,9 @@ TEST(Sha1Exports, NonHexCharactersFollowTheConversionRule) {
 // agree at every one of these lengths. Odd texts check that the pieces keep
 // the implied leading '0' of the whole text's conversion.
 TEST(Sha1Exports, LongMessagesAreHashedWhole) {
-  const size_t lengths[] = {kAlgoWorkArea - 1, kAlgoWorkArea,     kAlgoWorkArea + 1,
-                            kWorkArea - 1,     kWorkArea,         kWorkArea + 1,
-                            2 * kWorkArea,     2 * kWorkArea + 63, 10000,
-                            3 * kWorkArea + 5};
+  const size_t lengths[] = {
+      kAlgoWorkArea - 1, kAlgoWorkArea, kAlgoWorkArea + 1,  kWorkArea - 1, kWorkArea,
+      kWorkArea + 1,     2 * kWorkArea, 2 * kWorkArea + 63, 10000,         3 * kWorkArea + 5};
   std::mt19937 rng(23);
   for (size_t n : lengths) {
     const Bytes m = Random(rng, n);
@@ -178,7 +183,8 @@ TEST(Sha1Exports, LongMessagesAreHashedWhole) {
     const std::string odd = text + "7";
     Bytes shifted(n);
     shifted[0] = uint8_t(std::stoul(odd.substr(0, 1), nullptr, 16));
-    for (size_t j = 1; j < n; ++j) shifted[j] = uint8_t(std::stoul(odd.substr(2 * j - 1, 2), nullptr, 16));
+    for (size_t j = 1; j < n; ++j)
+      shifted[j] = uint8_t(std::stoul(odd.substr(2 * j - 1, 2), nullptr, 16));
     const std::string want_odd = Evp(shifted.data(), n);
     EXPECT_EQ(want_odd, HexExport(SHA1, odd)) << "odd length " << odd.size();
     EXPECT_EQ(want_odd, HexExport(SHA1_Algo, odd)) << "odd length " << odd.size();

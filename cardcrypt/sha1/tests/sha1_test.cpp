@@ -28,7 +28,8 @@ std::string Hex(const uint8_t* p, size_t n) {
 
 Bytes FromHex(const std::string& hex) {
   Bytes out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = uint8_t(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
   return out;
 }
 
@@ -146,8 +147,8 @@ TEST(Sha1, SecondImplementationInPiecesMatchesOpenSsl) {
   const struct {
     size_t length;
     size_t blocks_per_piece;
-  } cases[] = {{0, 1}, {63, 1}, {64, 1}, {119, 1}, {2048, 32}, {2049, 32},
-               {4096, 32}, {4160, 7}, {10000, 32}, {10000, 1}};
+  } cases[] = {{0, 1},     {63, 1},    {64, 1},   {119, 1},    {2048, 32},
+               {2049, 32}, {4096, 32}, {4160, 7}, {10000, 32}, {10000, 1}};
   std::mt19937 rng(29);
   for (const auto& c : cases) {
     Bytes m(c.length);

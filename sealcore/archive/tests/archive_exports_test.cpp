@@ -54,8 +54,10 @@ TEST_F(ArchiveExports, FlushesItsLinesBeforeReturning) {
   };
   EXPECT_EQ(host([] { QENZip("a.txt", "a"); }),
             "host before\ncreating a.zip\nFile : a.txt is 1 bytes\nhost after\n");
-  EXPECT_EQ(host([] { QENUnzip("a"); }), "host before\na opened \n extracting: a.txt\nhost after\n");
-  EXPECT_EQ(host([] { QENUnzip("none"); }), "host before\nCannot open none or none.zip\nhost after\n");
+  EXPECT_EQ(host([] { QENUnzip("a"); }),
+            "host before\na opened \n extracting: a.txt\nhost after\n");
+  EXPECT_EQ(host([] { QENUnzip("none"); }),
+            "host before\nCannot open none or none.zip\nhost after\n");
 }
 
 // The functions keep no state: zipping on several threads at once gives the
@@ -83,9 +85,11 @@ TEST_F(ArchiveExports, ZipOnSeveralThreadsAtOnce) {
               std::string::npos)
         << out;
     EXPECT_EQ(Python("import zipfile\n"
-                     "z = zipfile.ZipFile('a" + n + ".zip')\n"
-                     "print(z.namelist(), z.read('f" + n + ".txt') == open('f" + n +
-                     ".txt', 'rb').read())\n"),
+                     "z = zipfile.ZipFile('a" +
+                     n +
+                     ".zip')\n"
+                     "print(z.namelist(), z.read('f" +
+                     n + ".txt') == open('f" + n + ".txt', 'rb').read())\n"),
               "['f" + n + ".txt'] True\n");
   }
 }

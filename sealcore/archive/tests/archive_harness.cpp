@@ -164,8 +164,8 @@ std::set<std::string> Tree(const std::string& dir) {
 }
 
 std::string MixedBytes(size_t size, unsigned seed) {
-  static const char* const kWords[] = {"seal ", "sample ", "signer ", "certificate ", "image ",
-                                       "<SignInfo>", "</SignInfo>\n", "0123456789 "};
+  static const char* const kWords[] = {"seal ",  "sample ",    "signer ",       "certificate ",
+                                       "image ", "<SignInfo>", "</SignInfo>\n", "0123456789 "};
   std::mt19937 rng(seed);
   std::string out;
   out.reserve(size);

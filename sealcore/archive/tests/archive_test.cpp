@@ -48,16 +48,22 @@ constexpr time_t kWinter = 1610736358;  // 2021-01-15 13:45:58 EST
 std::string PythonView(const std::string& archive, const std::string& source) {
   return Python(
       "import os, time, zipfile\n"
-      "src = " + PyQuote(source) + "\n"
-      "with zipfile.ZipFile(" + PyQuote(archive) + ") as z:\n"
+      "src = " +
+      PyQuote(source) +
+      "\n"
+      "with zipfile.ZipFile(" +
+      PyQuote(archive) +
+      ") as z:\n"
       "    if z.comment: print('comment', z.comment)\n"
       "    for i in z.infolist():\n"
       "        line = [i.filename, i.compress_type, i.extract_version, i.flag_bits, len(i.extra)]\n"
       "        if src:\n"
       "            lt = time.localtime(os.stat(src).st_mtime)\n"
       "            want = tuple(lt[:5]) + (lt[5] // 2 * 2,)\n"
-      "            line.append('date ok' if i.date_time == want else 'date %s != %s' % (i.date_time, want))\n"
-      "            line.append('data ok' if z.read(i) == open(src, 'rb').read() else 'data differs')\n"
+      "            line.append('date ok' if i.date_time == want else 'date %s != %s' % "
+      "(i.date_time, want))\n"
+      "            line.append('data ok' if z.read(i) == open(src, 'rb').read() else 'data "
+      "differs')\n"
       "        print(*line)\n");
 }
 
@@ -65,9 +71,12 @@ std::string PythonView(const std::string& archive, const std::string& source) {
 // of its entry order.
 std::string ExpectedUnzipLines(const std::string& archive, const std::string& name_given) {
   return name_given + " opened \n" +
-         Python("import zipfile\n"
-                "for n in zipfile.ZipFile(" + PyQuote(archive) + ").namelist():\n"
-                "    print(('creating directory ' if n.endswith('/') else ' extracting: ') + n)\n");
+         Python(
+             "import zipfile\n"
+             "for n in zipfile.ZipFile(" +
+             PyQuote(archive) +
+             ").namelist():\n"
+             "    print(('creating directory ' if n.endswith('/') else ' extracting: ') + n)\n");
 }
 
 // --------------------------------------------------------------------------
@@ -92,9 +101,8 @@ TEST_F(ZipTest, ArchivesPassInfoZipAndPython) {
     fs::create_directories("in");
     WriteFile("in/data.bin", c.data);
     SetMtime("in/data.bin", c.mtime);
-    EXPECT_EQ(Zip("in/data.bin", "out"),
-              "creating out.zip\nFile : in/data.bin is " + std::to_string(c.data.size()) +
-                  " bytes\n");
+    EXPECT_EQ(Zip("in/data.bin", "out"), "creating out.zip\nFile : in/data.bin is " +
+                                             std::to_string(c.data.size()) + " bytes\n");
     EXPECT_EQ(Shell("unzip -tqq out.zip"), 0);
     // Deflated, version 2.0, no flags (no encryption, no UTF-8), no extra.
     EXPECT_EQ(PythonView("out.zip", "in/data.bin"), "data.bin 8 20 0 0 date ok data ok\n");
@@ -144,7 +152,7 @@ TEST_F(ZipTest, StoresTheBareName) {
 // 437, which maps every byte, and Python's view can be turned back).
 TEST_F(ZipTest, KeepsNameBytesAsGiven) {
   const std::string names[] = {"\xe7\xad\xbe\xe5\x90\x8d.txt",  // UTF-8
-                               "\xc7\xa9\xc3\xfb.txt"};             // GB18030
+                               "\xc7\xa9\xc3\xfb.txt"};         // GB18030
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     WriteFile(name, "named");
@@ -187,18 +195,21 @@ TEST_F(ZipTest, ReportsFailures) {
     std::string lines;
     const char* created;  // the archive left behind, holding one empty entry
   } cases[] = {
-      {"missing file", "missing.txt", "miss", "creating miss.zip\nerror in opening missing.txt for reading\n",
-       "miss.zip"},
-      {"a directory as file", "folder", "dir", "creating dir.zip\nerror in opening folder for reading\n",
-       "dir.zip"},
+      {"missing file", "missing.txt", "miss",
+       "creating miss.zip\nerror in opening missing.txt for reading\n", "miss.zip"},
+      {"a directory as file", "folder", "dir",
+       "creating dir.zip\nerror in opening folder for reading\n", "dir.zip"},
       // Reading address 0 of our own memory fails (EIO); it has no end to seek.
       {"unreadable data", "/proc/self/mem", "mem",
-       "creating mem.zip\nFile : /proc/self/mem is 0 bytes\nerror in reading /proc/self/mem\n", "mem.zip"},
-      {"archive in a missing directory", "data.txt", "nodir/out", "error opening nodir/out.zip\n", nullptr},
-      {"archive name taken by a directory", "data.txt", "taken", "error opening taken.zip\n", nullptr},
-      // minizip refuses a stored name longer than a header's 16-bit field.
-      {"stored name too long", long_path, "long", "creating long.zip\nerror in opening " + long_path + " in zipfile\n",
+       "creating mem.zip\nFile : /proc/self/mem is 0 bytes\nerror in reading /proc/self/mem\n",
+       "mem.zip"},
+      {"archive in a missing directory", "data.txt", "nodir/out", "error opening nodir/out.zip\n",
        nullptr},
+      {"archive name taken by a directory", "data.txt", "taken", "error opening taken.zip\n",
+       nullptr},
+      // minizip refuses a stored name longer than a header's 16-bit field.
+      {"stored name too long", long_path, "long",
+       "creating long.zip\nerror in opening " + long_path + " in zipfile\n", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -232,9 +243,11 @@ TEST_F(ZipTest, ReportsFailedWrites) {
     const char* lines;
   } cases[] = {
       {"big.bin", 64 << 10,
-       "creating lim.zip\nFile : big.bin is 1048576 bytes\nerror in writing big.bin in the zipfile\n"},
+       "creating lim.zip\nFile : big.bin is 1048576 bytes\nerror in writing big.bin in the "
+       "zipfile\n"},
       {"small.bin", 100,
-       "creating lim.zip\nFile : small.bin is 10000 bytes\nerror in closing small.bin in the zipfile\n"},
+       "creating lim.zip\nFile : small.bin is 10000 bytes\nerror in closing small.bin in the "
+       "zipfile\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -329,12 +342,16 @@ TEST_F(UnzipTest, ExtractsWhatPythonWrote) {
   // one zip64 entry; dates taken from the files' local times.
   Python(
       "import os, time, zipfile\n"
-      "src = " + PyQuote(root_ + "/src") + "\n"
+      "src = " +
+      PyQuote(root_ + "/src") +
+      "\n"
       "with zipfile.ZipFile('py.zip', 'w') as z:\n"
-      "    for rel in ['top.txt', 'empty.txt', 'a/b/c/deep.txt', 'a/b/stored.bin', 'a/other/empty.bin']:\n"
+      "    for rel in ['top.txt', 'empty.txt', 'a/b/c/deep.txt', 'a/b/stored.bin', "
+      "'a/other/empty.bin']:\n"
       "        p = os.path.join(src, rel)\n"
       "        i = zipfile.ZipInfo(rel, time.localtime(os.stat(p).st_mtime)[:6])\n"
-      "        i.compress_type = zipfile.ZIP_STORED if rel.endswith('.bin') else zipfile.ZIP_DEFLATED\n"
+      "        i.compress_type = zipfile.ZIP_STORED if rel.endswith('.bin') else "
+      "zipfile.ZIP_DEFLATED\n"
       "        with open(p, 'rb') as f, z.open(i, 'w', force_zip64=(rel == 'top.txt')) as o:\n"
       "            o.write(f.read())\n");
   const std::string expected = ExpectedUnzipLines("py.zip", "py.zip");
@@ -349,7 +366,8 @@ TEST_F(UnzipTest, ExtractsWhatPythonWrote) {
 TEST_F(UnzipTest, ExtractsWhatInfoZipWrote) {
   MakeSourceTree();
   // -D: no directory entries; -n .bin: those are stored; the rest deflated.
-  ASSERT_EQ(Shell("cd '" + root_ + "/src' && zip -q -X -D -r -6 -n .bin '" + work_ + "/iz.zip' ."), 0);
+  ASSERT_EQ(Shell("cd '" + root_ + "/src' && zip -q -X -D -r -6 -n .bin '" + work_ + "/iz.zip' ."),
+            0);
   const std::string expected = ExpectedUnzipLines("iz.zip", "iz");
   EXPECT_EQ(Unzip("iz"), expected);
   fs::remove("iz.zip");
@@ -369,13 +387,14 @@ TEST_F(UnzipTest, CreatesDirectoryEntries) {
 TEST_F(UnzipTest, ReadsBackslashesAndLongNamesAsPaths) {
   // Archives made on Windows may separate folders with "\\"; and a stored
   // path longer than 255 bytes is written in full, never cut short.
-  const std::string deep = std::string(100, 'p') + "/" + std::string(100, 'q') + "/" +
-                           std::string(100, 'r') + ".txt";
+  const std::string deep =
+      std::string(100, 'p') + "/" + std::string(100, 'q') + "/" + std::string(100, 'r') + ".txt";
   Python(
       "import zipfile\n"
       "with zipfile.ZipFile('win.zip', 'w') as z:\n"
       "    z.writestr('dir\\\\sub\\\\file.txt', 'windows')\n"
-      "    z.writestr(" + PyQuote(deep) + ", 'deep')\n");
+      "    z.writestr(" +
+      PyQuote(deep) + ", 'deep')\n");
   // The lines show the name as stored; only the path on disk uses "/".
   EXPECT_EQ(Unzip("win.zip"),
             "win.zip opened \n extracting: dir\\sub\\file.txt\n extracting: " + deep + "\n");
@@ -438,16 +457,17 @@ TEST_F(UnzipTest, ReportsDirectoriesItCannotCreate) {
   } cases[] = {
       {"file/x.txt", "error opening file/x.txt\n"},
       {"file/sub/x.txt", "couldn't create directory file/sub\nerror opening file/sub/x.txt\n"},
-      {"file/sub/more/x.txt", "couldn't create directory file/sub\nerror opening file/sub/more/x.txt\n"},
+      {"file/sub/more/x.txt",
+       "couldn't create directory file/sub\nerror opening file/sub/more/x.txt\n"},
       {"real/file/x.txt", "error opening real/file/x.txt\n"},
       {"real/file/sub/x.txt",
        "couldn't create directory real/file/sub\nerror opening real/file/sub/x.txt\n"},
       {"dangling/x.txt", "error opening dangling/x.txt\n"},
-      {"dangling/sub/x.txt", "couldn't create directory dangling/sub\nerror opening dangling/sub/x.txt\n"},
+      {"dangling/sub/x.txt",
+       "couldn't create directory dangling/sub\nerror opening dangling/sub/x.txt\n"},
       {"inner/x.txt", "error opening inner/x.txt\n"},
       {"inner/sub/x.txt", "couldn't create directory inner/sub\nerror opening inner/sub/x.txt\n"},
-      {"file\\sub\\x.txt",
-       "couldn't create directory file\\sub\nerror opening file\\sub\\x.txt\n"},
+      {"file\\sub\\x.txt", "couldn't create directory file\\sub\nerror opening file\\sub\\x.txt\n"},
       {"real/new/deeper/x.txt", " extracting: real/new/deeper/x.txt\n"},
   };
   for (const auto& c : cases) {
@@ -501,11 +521,12 @@ TEST_F(UnzipTest, LeavesTheTimeOfInvalidDates) {
   script +=
       "for i in zipfile.ZipFile('dates.zip').infolist():\n"
       "    print(i.filename, *i.date_time)\n";
-  EXPECT_EQ(Python(script),
-            "valid.txt 2021 6 15 13 45 58\nday0.txt 2021 6 0 12 0 0\nfeb30.txt 2021 2 30 12 0 0\n"
-            "feb29.txt 2021 2 29 12 0 0\nmonth0.txt 2021 0 15 12 0 0\nmonth13.txt 2021 13 15 12 0 0\n"
-            "hour24.txt 2021 6 15 24 0 0\nminute60.txt 2021 6 15 12 60 0\n"
-            "second60.txt 2021 6 15 12 0 60\n");
+  EXPECT_EQ(
+      Python(script),
+      "valid.txt 2021 6 15 13 45 58\nday0.txt 2021 6 0 12 0 0\nfeb30.txt 2021 2 30 12 0 0\n"
+      "feb29.txt 2021 2 29 12 0 0\nmonth0.txt 2021 0 15 12 0 0\nmonth13.txt 2021 13 15 12 0 0\n"
+      "hour24.txt 2021 6 15 24 0 0\nminute60.txt 2021 6 15 12 60 0\n"
+      "second60.txt 2021 6 15 12 0 60\n");
   const time_t written = Mtime("dates.zip");
   EXPECT_EQ(Unzip("dates.zip"), expected);
   for (const auto& c : cases) {
@@ -646,11 +667,14 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
        " extracting: after.txt\n",
        {}},
       {"blocked.zip",
-       "blocked.zip opened \nerror opening blocker/x.txt\nerror opening taken\n extracting: ok.txt\n",
+       "blocked.zip opened \nerror opening blocker/x.txt\nerror opening taken\n extracting: "
+       "ok.txt\n",
        {}},
       // A broken directory record ends the extraction: at the first entry
       // with a line, when moving to a later one without.
-      {"central1.zip", "central1.zip opened \nerror -103 with zipfile in unzGetCurrentFileInfo\n", {}},
+      {"central1.zip",
+       "central1.zip opened \nerror -103 with zipfile in unzGetCurrentFileInfo\n",
+       {}},
       {"central2.zip", "central2.zip opened \n extracting: c1.txt\n", {}},
       {"big.zip",
        "big.zip opened \n extracting: big.bin\nerror in writing extracted file\n"
@@ -708,8 +732,10 @@ TEST_F(HostileArchiveTest, WritesNothingOutsideTheWorkDirectory) {
       "import zipfile\n"
       "with zipfile.ZipFile('evil.zip', 'w') as z:\n"
       "    z.writestr('before.txt', 'ok')\n";
-  for (const auto& n : unsafe) script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
-  for (const auto& n : through_links) script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
+  for (const auto& n : unsafe)
+    script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
+  for (const auto& n : through_links)
+    script += "    z.writestr(zipfile.ZipInfo(" + PyQuote(n) + "), 'evil')\n";
   script +=
       "    z.writestr('hard.txt', 'replaced')\n"
       "    z.writestr('fifo', 'evil')\n"
@@ -741,8 +767,8 @@ TEST_F(HostileArchiveTest, WritesNothingOutsideTheWorkDirectory) {
   // A hard link's other name keeps its data; this name gets a file of its own.
   EXPECT_EQ(ReadFile(root_ + "/shared.txt"), "shared");
   EXPECT_EQ(ReadFile("hard.txt"), "replaced");
-  const std::set<std::string> inside = {"after.txt", "before.txt", "dangling.txt", "evil.zip", "fifo",
-                                        "hard.txt", "up", "victim.txt"};
+  const std::set<std::string> inside = {"after.txt", "before.txt", "dangling.txt", "evil.zip",
+                                        "fifo",      "hard.txt",   "up",           "victim.txt"};
   EXPECT_EQ(Tree("."), inside);
 }
 

@@ -28,7 +28,9 @@ std::string Headers(const std::string& archive) {
       "        if tag == 1: return 'zip64'\n"
       "        extra = extra[4 + size:]\n"
       "    return 'plain'\n"
-      "with zipfile.ZipFile(" + PyQuote(archive) + ") as z:\n"
+      "with zipfile.ZipFile(" +
+      PyQuote(archive) +
+      ") as z:\n"
       "    (i,) = z.infolist()\n"
       "    f = z.fp\n"
       "    f.seek(i.header_offset)\n"

@@ -17,7 +17,8 @@ Bytes TextOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 TEST(Compression, EqualsCompress2AtLevel9) {
   std::string mixed;
   for (int i = 0; i < 2000; ++i) mixed += "<Image width=\"" + std::to_string(i) + "\"/>\n";
-  for (const Bytes& input : {TextOf(""), TextOf("a"), TextOf(mixed), oracle::RandomBytes(5000, 2)}) {
+  for (const Bytes& input :
+       {TextOf(""), TextOf("a"), TextOf(mixed), oracle::RandomBytes(5000, 2)}) {
     uLongf refSize = compressBound(input.size());
     Bytes ref(refSize);
     ASSERT_EQ(compress2(ref.data(), &refSize, input.data(), input.size(), 9), Z_OK);
@@ -39,7 +40,8 @@ TEST(Compression, EqualsCompress2AtLevel9) {
 
 // The zlib stream of "hello" printed by Python's zlib.compress(b"hello", 9).
 TEST(Compression, KnownStream) {
-  const Bytes stream = {0x78, 0xda, 0xcb, 0x48, 0xcd, 0xc9, 0xc9, 0x07, 0x00, 0x06, 0x2c, 0x02, 0x15};
+  const Bytes stream = {0x78, 0xda, 0xcb, 0x48, 0xcd, 0xc9, 0xc9,
+                        0x07, 0x00, 0x06, 0x2c, 0x02, 0x15};
   const Bytes hello = TextOf("hello");
   Bytes out(32);
   uint32_t size = 32;

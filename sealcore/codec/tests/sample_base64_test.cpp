@@ -18,12 +18,8 @@ struct EncodeCase {
 
 TEST(SampleBase64, EncodesKnownTexts) {
   const EncodeCase cases[] = {
-      {{'a', 'b', 'c'}, "YWJj"},
-      {{'a', 'b'}, "YWI["},
-      {{'a'}, "YQ[["},
-      {{0xFB, 0xFF}, "*-8["},
-      {{0xFB, 0xFF, 0xFF}, "*---"},
-      {{}, ""},
+      {{'a', 'b', 'c'}, "YWJj"}, {{'a', 'b'}, "YWI["},         {{'a'}, "YQ[["},
+      {{0xFB, 0xFF}, "*-8["},    {{0xFB, 0xFF, 0xFF}, "*---"}, {{}, ""},
   };
   for (const auto& c : cases) {
     const int n = static_cast<int>(c.data.size());

@@ -96,7 +96,7 @@ struct CapacityCase {
 };
 
 TEST(Sm3, Hash2CapacityRules) {
-  const CapacityCase cases[] = {{31, 1, 31}, {32, 0, 32}, {33, 0, 32}, {1000, 0, 32},
+  const CapacityCase cases[] = {{31, 1, 31}, {32, 0, 32}, {33, 0, 32},          {1000, 0, 32},
                                 {0, 1, 0},   {-1, 1, -1}, {INT_MIN, 1, INT_MIN}};
   const Bytes data = Text("abc");
   for (const auto& c : cases) {

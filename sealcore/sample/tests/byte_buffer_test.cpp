@@ -47,7 +47,8 @@ TEST(ByteBuffer, DecompressionStopsAtItsLimit) {
 TEST(ByteBuffer, OwnContentAsInput) {
   const std::string doc = "<SignInfo>" + std::string(3000, 'q') + "</SignInfo>";
   ByteBuffer buffer;
-  ASSERT_EQ(buffer.AssignCompressed(reinterpret_cast<const uint8_t*>(doc.data()), doc.size()), Z_OK);
+  ASSERT_EQ(buffer.AssignCompressed(reinterpret_cast<const uint8_t*>(doc.data()), doc.size()),
+            Z_OK);
   ASSERT_TRUE(buffer.AssignEnciphered(buffer.data(), static_cast<size_t>(buffer.length())));
   ASSERT_TRUE(buffer.AssignDeciphered(buffer.data(), static_cast<size_t>(buffer.length())));
   ASSERT_EQ(buffer.AssignDecompressed(buffer.data(), static_cast<size_t>(buffer.length())), Z_OK);

@@ -150,8 +150,8 @@ TEST_F(SampleTest, ReadsVariantDocuments) {
        "", "p", 1, 0, 0, 0},
       {"first element of a name wins", "<S><PIN>one</PIN><PIN>two</PIN></S>", "", "one", 0, 0, 0,
        0},
-      {"element with a child element first has no text", "<S><PIN><b/>x</PIN></S>", "", "", 0, 0,
-       0, 0},
+      {"element with a child element first has no text", "<S><PIN><b/>x</PIN></S>", "", "", 0, 0, 0,
+       0},
   };
   for (const auto& c : cases) {
     auto info = NewRecord();
@@ -300,7 +300,8 @@ TEST_F(SampleTest, NegativeLengthsMeanAbsentItems) {
   in->ImageLength = -1;
   in->CertLength = INT_MIN;
   const std::string doc = oracle::OpenSample(Create(*in));
-  EXPECT_NE(doc.find("<Image type=\"gif\" width=\"-1\" height=\"2147483647\" />"), std::string::npos);
+  EXPECT_NE(doc.find("<Image type=\"gif\" width=\"-1\" height=\"2147483647\" />"),
+            std::string::npos);
   EXPECT_NE(doc.find("<Cert certType=\"-2147483648\" />"), std::string::npos);
 }
 
@@ -327,7 +328,8 @@ TEST_F(SampleTest, UnreadableSamplesLeaveTheRecordUntouched) {
       {"one bit flipped", flipped},
       {"no element", oracle::SealDocument("only text, no element")},
       {"empty document", oracle::SealDocument("")},
-      {"password over 20 bytes", oracle::SealDocument("<S><PIN>" + std::string(21, 'p') + "</PIN></S>")},
+      {"password over 20 bytes",
+       oracle::SealDocument("<S><PIN>" + std::string(21, 'p') + "</PIN></S>")},
       {"image over 12288 bytes",
        oracle::SealDocument("<S><Image>" + Repeat("AAAA", 4097) + "</Image></S>")},
       {"certificate over 2048 bytes",
@@ -349,9 +351,13 @@ TEST_F(SampleTest, UnreadableSamplesLeaveTheRecordUntouched) {
 
   // The limits themselves are accepted.
   EXPECT_EQ(Extract(oracle::SealDocument(oneMiB), info.get()), 1);
-  EXPECT_EQ(Extract(oracle::SealDocument("<S><PIN>" + std::string(20, 'p') + "</PIN>"
-                                         "<Image>" + Repeat("AAAA", 4096) + "</Image>"
-                                         "<Cert>" + Repeat("AAAA", 682) + "AAA[</Cert></S>"),
+  EXPECT_EQ(Extract(oracle::SealDocument("<S><PIN>" + std::string(20, 'p') +
+                                         "</PIN>"
+                                         "<Image>" +
+                                         Repeat("AAAA", 4096) +
+                                         "</Image>"
+                                         "<Cert>" +
+                                         Repeat("AAAA", 682) + "AAA[</Cert></S>"),
                     info.get()),
             1);
   EXPECT_EQ(info->ImageLength, SEALCORE_IMAGE_SIZE);

@@ -43,49 +43,54 @@ TEST_P(ItemQuery, CopyRules) {
   const ItemCase& c = GetParam();
   std::vector<uint8_t> out(64, kUntouched);
   int length = c.size;
-  ASSERT_EQ(QENExtractSignInfoItem(kSample.data(), int(kSample.size()), c.item, out.data(), &length),
-            1);
+  ASSERT_EQ(
+      QENExtractSignInfoItem(kSample.data(), int(kSample.size()), c.item, out.data(), &length), 1);
   EXPECT_EQ(length, c.outLength);
   EXPECT_EQ(std::string(out.begin(), out.begin() + c.bytes.size()), c.bytes);
   EXPECT_EQ(out[c.bytes.size()], kUntouched) << "wrote past the item";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OneSample, ItemQuery,
-    ::testing::Values(ItemCase{1, 6, "", 6}, ItemCase{1, 7, Z("Li Lei"), 7},
-                      ItemCase{1, 64, Z("Li Lei"), 7}, ItemCase{1, 0, "", 0},
-                      ItemCase{1, -1, "", -1}, ItemCase{2, 6, "", 6},
-                      ItemCase{2, 7, Z("123456"), 7}, ItemCase{3, 4, "", 4},
-                      ItemCase{3, 5, "GIF89", 5}, ItemCase{3, 64, "GIF89", 5},
-                      ItemCase{4, 2, "", 2}, ItemCase{4, 3, Z("-5"), 3},
-                      ItemCase{5, 4, "", 4}, ItemCase{5, 5, Z("1234"), 5},
-                      ItemCase{6, 64, "", 64}, ItemCase{7, 2, "", 2},
-                      ItemCase{7, 3, "\x01\x02\x03", 3}, ItemCase{8, 1, "", 1},
-                      ItemCase{8, 2, Z("7"), 2}, ItemCase{0, 64, "", 64},
-                      ItemCase{9, 64, "", 64}, ItemCase{-3, 64, "", 64},
-                      ItemCase{INT_MAX, 64, "", 64}));
+INSTANTIATE_TEST_SUITE_P(OneSample, ItemQuery,
+                         ::testing::Values(ItemCase{1, 6, "", 6}, ItemCase{1, 7, Z("Li Lei"), 7},
+                                           ItemCase{1, 64, Z("Li Lei"), 7}, ItemCase{1, 0, "", 0},
+                                           ItemCase{1, -1, "", -1}, ItemCase{2, 6, "", 6},
+                                           ItemCase{2, 7, Z("123456"), 7}, ItemCase{3, 4, "", 4},
+                                           ItemCase{3, 5, "GIF89", 5}, ItemCase{3, 64, "GIF89", 5},
+                                           ItemCase{4, 2, "", 2}, ItemCase{4, 3, Z("-5"), 3},
+                                           ItemCase{5, 4, "", 4}, ItemCase{5, 5, Z("1234"), 5},
+                                           ItemCase{6, 64, "", 64}, ItemCase{7, 2, "", 2},
+                                           ItemCase{7, 3, "\x01\x02\x03", 3}, ItemCase{8, 1, "", 1},
+                                           ItemCase{8, 2, Z("7"), 2}, ItemCase{0, 64, "", 64},
+                                           ItemCase{9, 64, "", 64}, ItemCase{-3, 64, "", 64},
+                                           ItemCase{INT_MAX, 64, "", 64}));
 
 TEST(ItemQueryEdges, AbsentItemsAndWideCertificateTypes) {
-  const Bytes sample = oracle::SealDocument(
-      "<SignInfo><Image width=\"1\"/><Cert certType=\"-123\"/></SignInfo>");
+  const Bytes sample =
+      oracle::SealDocument("<SignInfo><Image width=\"1\"/><Cert certType=\"-123\"/></SignInfo>");
   std::vector<uint8_t> out(16, kUntouched);
   int length = 16;
-  ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemImage, out.data(), &length), 1);
+  ASSERT_EQ(
+      QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemImage, out.data(), &length), 1);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(out[0], kUntouched);
 
   // A type outside 0-9 goes out whole, and only into a buffer that holds it.
   length = 4;
-  ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemCertType, out.data(), &length), 1);
+  ASSERT_EQ(
+      QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemCertType, out.data(), &length),
+      1);
   EXPECT_EQ(length, 4);
   EXPECT_EQ(out[0], kUntouched);
   length = 5;
-  ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemCertType, out.data(), &length), 1);
+  ASSERT_EQ(
+      QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemCertType, out.data(), &length),
+      1);
   EXPECT_EQ(length, 5);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data())), "-123");
   EXPECT_EQ(out[5], kUntouched);
 
-  EXPECT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemPIN, out.data(), nullptr), 1);
+  EXPECT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemPIN, out.data(), nullptr),
+            1);
 }
 
 struct NumberCase {
@@ -107,11 +112,13 @@ TEST(ItemQueryEdges, NumbersOfEveryWidth) {
     const int fits = int(c.text.size()) + 1;
     std::vector<uint8_t> out(16, kUntouched);
     int length = fits - 1;
-    ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), c.item, out.data(), &length), 1);
+    ASSERT_EQ(
+        QENExtractSignInfoItem(sample.data(), int(sample.size()), c.item, out.data(), &length), 1);
     EXPECT_EQ(length, fits - 1) << c.document;
     EXPECT_EQ(out[0], kUntouched) << c.document;
     length = fits;
-    ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), c.item, out.data(), &length), 1);
+    ASSERT_EQ(
+        QENExtractSignInfoItem(sample.data(), int(sample.size()), c.item, out.data(), &length), 1);
     EXPECT_EQ(length, fits) << c.document;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data())), c.text);
     EXPECT_EQ(out[size_t(fits)], kUntouched) << c.document;
@@ -120,10 +127,13 @@ TEST(ItemQueryEdges, NumbersOfEveryWidth) {
 
 // A name the narrow field cannot take comes back empty, as from extraction.
 TEST(ItemQueryEdges, OverlongNameComesBackEmpty) {
-  const Bytes sample = oracle::SealDocument("<S><UserName>" + std::string(20, 'n') + "</UserName></S>");
+  const Bytes sample =
+      oracle::SealDocument("<S><UserName>" + std::string(20, 'n') + "</UserName></S>");
   std::vector<uint8_t> out(32, kUntouched);
   int length = 32;
-  ASSERT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemUserName, out.data(), &length), 1);
+  ASSERT_EQ(
+      QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemUserName, out.data(), &length),
+      1);
   EXPECT_EQ(length, 1);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], kUntouched);
@@ -272,7 +282,8 @@ TEST(AllItems, OversizedItemsAreRejected) {
     EXPECT_EQ(o.imageLength, 64);
     std::vector<uint8_t> out(64, kUntouched);
     int length = 64;
-    EXPECT_EQ(QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemPIN, out.data(), &length), 0);
+    EXPECT_EQ(
+        QENExtractSignInfoItem(sample.data(), int(sample.size()), ItemPIN, out.data(), &length), 0);
     EXPECT_EQ(length, 64);
   }
 }
