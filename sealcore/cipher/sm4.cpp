@@ -3,7 +3,6 @@
 #include "sealcore/cipher/sm4_x86.h"
 
 #include <array>
-#include <cstring>
 
 namespace sealcore {
 namespace {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/secure_zero.h"
 #include "sealcore/cipher/buffer_cipher.h"
-#include "sealcore/codec/codepage.h"
+#include "sealcore/codec/compression.h"
 #include "sealcore/codec/sample_base64.h"
 
 namespace sealcore {
@@ -18,9 +20,13 @@ namespace {
 // free; such input is copied first.
 class StableInput {
  public:
-  StableInput(const uint8_t* bytes, size_t n, const ByteBuffer& buffer) : bytes_(bytes) {
+  // |inPlace|: the operation can work on its input where it lies, so the
+  // buffer's own content needs a copy only when the array is to be replaced.
+  StableInput(const uint8_t* bytes, size_t n, const ByteBuffer& buffer, bool inPlace = false)
+      : bytes_(bytes) {
     const uint8_t* own = buffer.data();
-    if (own && bytes >= own && bytes < own + buffer.capacity()) {
+    const bool isOwn = own && bytes >= own && bytes < own + buffer.capacity();
+    if (isOwn && !(inPlace && n <= buffer.capacity())) {
       copy_.assign(bytes, bytes + n);
       bytes_ = copy_.data();
     }
@@ -45,7 +51,7 @@ int ByteBuffer::AssignCompressed(const uint8_t* bytes, size_t n) {
   // Room for compress2's worst case, so that one call always suffices.
   Reserve(static_cast<size_t>(static_cast<double>(n) * 1.1 + 12));
   uLongf size = capacity_;
-  const int rc = compress2(data_.get(), &size, in.get(), n, Z_BEST_COMPRESSION);
+  const int rc = compress2(data_.get(), &size, in.get(), n, kSampleCompressionLevel);
   length_ = rc == Z_OK ? static_cast<int32_t>(size) : 0;
   return rc;
 }
@@ -94,16 +100,9 @@ bool ByteBuffer::AssignDeciphered(const uint8_t* bytes, size_t n) {
 }
 
 bool ByteBuffer::AssignCiphered(CipherDirection direction, const uint8_t* bytes, size_t n) {
-  // The cipher works in place, so the buffer's own content needs no copy
-  // unless the array is about to be replaced.
-  const bool own = data_ && bytes >= data_.get() && bytes < data_.get() + capacity_;
-  std::vector<uint8_t> copy;
-  if (own && n > capacity_) {
-    copy.assign(bytes, bytes + n);
-    bytes = copy.data();
-  }
+  StableInput in(bytes, n, *this, /*inPlace=*/true);
   Reserve(n);
-  const bool ok = CipherBuffer(direction, bytes, data_.get(), n, kSampleKey);
+  const bool ok = CipherBuffer(direction, in.get(), data_.get(), n, kSampleKey);
   length_ = ok ? static_cast<int32_t>(n) : 0;
   return ok;
 }
@@ -127,15 +126,11 @@ int32_t ByteBuffer::AssignBase64Decoded(const char* text_in) {
 }
 
 const char* ByteBuffer::AssignUtf8(const char* narrow) {
-  const size_t size = AnsiToUtf8(narrow, nullptr, 0);
-  if (size == 0) {
-    Reserve(1);
-    data_[0] = 0;
-    return text();
-  }
-  std::vector<char> copy(narrow, narrow + std::strlen(narrow) + 1);
-  Reserve(size);
-  AnsiToUtf8(copy.data(), reinterpret_cast<char*>(data_.get()), size);
+  // Converted into a string of its own first: |narrow| may lie in this
+  // buffer, whose array Reserve may replace.
+  const std::string utf8 = narrow && *narrow ? platform::NarrowToUtf8(narrow) : std::string();
+  Reserve(utf8.size() + 1);
+  std::memcpy(data_.get(), utf8.c_str(), utf8.size() + 1);
   return text();
 }
 

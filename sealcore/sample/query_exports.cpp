@@ -1,28 +1,16 @@
-#include <memory>
-
-#include "platform/secure_zero.h"
 #include "sealcore.h"
 #include "sealcore/export_guard.h"
 #include "sealcore/sample/sample_codec.h"
 #include "sealcore/sample/sign_info_query.h"
 
-namespace {
-
-// A private record for one query, wiped before it is freed: it holds the
-// password.
-struct PrivateRecord {
-  SignInfoRecord record{};
-  ~PrivateRecord() { platform::SecureZero(&record, sizeof record); }
-};
-
-}  // namespace
+using sealcore::WipedRecord;
 
 SEALCORE_EXPORT int QENExtractSignInfoItem(const unsigned char* data, int length, int item,
                                            unsigned char* out, int* outLength) {
   return sealcore::Guarded(0, [&] {
-    auto work = std::make_unique<PrivateRecord>();
-    if (!sealcore::DecodeSample(data, length, &work->record)) return 0;
-    sealcore::CopyItem(work->record, item, out, outLength);
+    WipedRecord work;
+    if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
+    sealcore::CopyItem(work.record, item, out, outLength);
     return 1;
   });
 }
@@ -32,9 +20,9 @@ SEALCORE_EXPORT int QENExtractAllSignInfo(const unsigned char* data, int length,
                                           int* width, int* height, unsigned char* cert,
                                           int* certLength, int* certType) {
   return sealcore::Guarded(0, [&] {
-    auto work = std::make_unique<PrivateRecord>();
-    if (!sealcore::DecodeSample(data, length, &work->record)) return 0;
-    sealcore::CopyAllItems(work->record, userName, pin, image, imageLength, width, height, cert,
+    WipedRecord work;
+    if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
+    sealcore::CopyAllItems(work.record, userName, pin, image, imageLength, width, height, cert,
                            certLength, certType);
     return 1;
   });

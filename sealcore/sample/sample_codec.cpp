@@ -12,12 +12,6 @@
 namespace sealcore {
 namespace {
 
-// The work record holds a password: wipe it whichever way the call ends.
-struct WipedRecord {
-  SignInfoRecord record{};
-  ~WipedRecord() { platform::SecureZero(&record, sizeof record); }
-};
-
 // Copies what the sample supplied, and nothing else, so that a caller's
 // bytes behind the texts and past the lengths stay as they were.
 void CopyOut(const SignInfoRecord& work, SignInfoRecord* info) {
@@ -62,18 +56,27 @@ int EncodeSample(const SignInfoRecord* info, unsigned char* out, int* outLength)
   return QEN_SIGN_OK;
 }
 
-bool DecodeSample(const unsigned char* data, int length, SignInfoRecord* info) {
-  if (data == nullptr || length <= 0 || info == nullptr) return false;
+WipedRecord::~WipedRecord() { platform::SecureZero(&record, sizeof record); }
+
+bool DecodeSampleInto(const unsigned char* data, int length, SignInfoRecord* zeroed) {
+  if (data == nullptr || length <= 0 || zeroed == nullptr) return false;
 
   ByteBuffer buffer;
   buffer.AssignDeciphered(data, static_cast<size_t>(length));
   if (buffer.AssignDecompressed(buffer.data(), static_cast<size_t>(buffer.length())) != Z_OK) {
     return false;
   }
-  WipedRecord work;
-  const bool ok = ReadSignDocument(buffer.text(), &work.record);
+  const bool ok = ReadSignDocument(buffer.text(), zeroed);
   buffer.Wipe();
-  if (!ok) return false;
+  return ok;
+}
+
+bool DecodeSample(const unsigned char* data, int length, SignInfoRecord* info) {
+  if (info == nullptr) return false;
+  // Decoded apart first, so that a sample rejected halfway leaves the
+  // caller's record untouched.
+  WipedRecord work;
+  if (!DecodeSampleInto(data, length, &work.record)) return false;
   CopyOut(work.record, info);
   return true;
 }

@@ -15,6 +15,20 @@ int EncodeSample(const SignInfoRecord* info, unsigned char* out, int* outLength)
 // untouched otherwise.
 bool DecodeSample(const unsigned char* data, int length, SignInfoRecord* info);
 
+// Decodes a sample into a record of the library's own, zeroed beforehand:
+// every field the sample leaves out stays zero. False when the bytes are not
+// a readable sample; the record may then hold part of what was read.
+bool DecodeSampleInto(const unsigned char* data, int length, SignInfoRecord* zeroed);
+
+// A record that holds a password: wiped whichever way its owner's call ends.
+struct WipedRecord {
+  SignInfoRecord record{};
+  WipedRecord() = default;
+  WipedRecord(const WipedRecord&) = delete;
+  WipedRecord& operator=(const WipedRecord&) = delete;
+  ~WipedRecord();
+};
+
 }  // namespace sealcore
 
 #endif
