@@ -8,7 +8,39 @@
 
 namespace cardcrypt {
 
+namespace {
+
 const unsigned char kPaddingBlock[kBlockBytes] = {0x80, 0, 0, 0, 0, 0, 0, 0};
+
+void EncryptBlockWith(CDes& des, unsigned char* block, const unsigned char* key,
+                      BlockCipher cipher) {
+  if (cipher == BlockCipher::kTripleDes) {
+    des.TripleEncryptBlock(block, key);
+  } else {
+    des.EncryptBlock(block, key);
+  }
+}
+
+void XorBlock(unsigned char* chain, const unsigned char* block) {
+  for (int i = 0; i < kBlockBytes; ++i) chain[i] ^= block[i];
+}
+
+}  // namespace
+
+void EcbBlocks(CDes& des, unsigned char* blocks, int count, const unsigned char* key,
+               BlockCipher cipher) {
+  for (int b = 0; b < count; ++b) EncryptBlockWith(des, blocks + b * kBlockBytes, key, cipher);
+}
+
+void CbcChain(CDes& des, unsigned char* chain, const unsigned char* blocks, int count,
+              const unsigned char* key, BlockCipher cipher, unsigned char* ciphertext) {
+  for (int b = 0; b < count; ++b) {
+    XorBlock(chain, blocks + b * kBlockBytes);
+    EncryptBlockWith(des, chain, key, cipher);
+    // Block b has been read by now, so an in-place |ciphertext| is safe.
+    if (ciphertext != nullptr) std::memcpy(ciphertext + b * kBlockBytes, chain, kBlockBytes);
+  }
+}
 
 int PadBlocks(unsigned char* area, int count, Padding padding) {
   std::memcpy(area + count, kPaddingBlock, kBlockBytes);
@@ -56,14 +88,8 @@ void PrepareModeInput(ModeInput& in, const char* keyText, const char* dataText, 
 void Des3Ecb(CDes& des, char* out, const char* keyText, const char* dataText, int length) {
   ModeInput in;
   PrepareModeInput(in, keyText, dataText, length);
-  for (int b = 0; b < in.block_count; ++b) {
-    unsigned char* block = in.blocks.data() + b * kBlockBytes;
-    if (in.double_key) {
-      des.TripleEncryptBlock(block, in.key.data());
-    } else {
-      des.EncryptBlock(block, in.key.data());
-    }
-  }
+  EcbBlocks(des, in.blocks.data(), in.block_count, in.key.data(),
+            in.double_key ? BlockCipher::kTripleDes : BlockCipher::kDes);
   BytesToHex(out, in.blocks.data(), in.block_count * kBlockChars);
 }
 
@@ -73,12 +99,8 @@ void Des3Cbc(CDes& des, char* out, const char* keyText, const char* dataText, in
   // No key-length test here, unlike ECB: a 16-character key is triple DES
   // with an all-zero K2.
   SecretBytes<kBlockBytes> chain;
-  for (int b = 0; b < in.block_count; ++b) {
-    unsigned char* block = in.blocks.data() + b * kBlockBytes;
-    for (int i = 0; i < kBlockBytes; ++i) chain[i] ^= block[i];
-    des.TripleEncryptBlock(chain.data(), in.key.data());
-    std::memcpy(block, chain.data(), kBlockBytes);
-  }
+  CbcChain(des, chain.data(), in.blocks.data(), in.block_count, in.key.data(),
+           BlockCipher::kTripleDes, in.blocks.data());
   BytesToHex(out, in.blocks.data(), in.block_count * kBlockChars);
 }
 

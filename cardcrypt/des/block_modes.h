@@ -13,10 +13,6 @@ constexpr int kSingleBlockDataChars = 32;  // Des, _Des, Des3, _Des3
 constexpr int kWorkTextChars = 100;        // their work string
 constexpr int kModeDataBytes = 256;        // Des3_ECB, Des3_CBC: n mod 256
 
-// The block-wide 80 00 .. 00 that every multi-block operation places
-// directly behind the last data byte (ISO/IEC 9797-1 padding method 2).
-extern const unsigned char kPaddingBlock[kBlockBytes];
-
 using HexBlockOp = void (CDes::*)(char* text, const char* keyText);
 
 // Des, _Des, Des3 and _Des3: |op| on a work copy of at most 32 characters of
@@ -27,10 +23,27 @@ void Des3Ecb(CDes& des, char* out, const char* keyText, const char* dataText, in
 void Des3Cbc(CDes& des, char* out, const char* keyText, const char* dataText, int length);
 
 // Up to |capacity| - 8 data bytes in the zeroed |area| followed by the
-// padding block at |count|; the blocks that cover them: |count| / 8 rounded
-// up ("when needed"), or (|count| + 8) / 8 ("always").
+// block-wide 80 00 .. 00 at |count| (ISO/IEC 9797-1 padding method 2); the
+// blocks that cover them: |count| / 8 rounded up ("when needed"), or
+// (|count| + 8) / 8 ("always").
 enum class Padding { kWhenNeeded, kAlways };
 int PadBlocks(unsigned char* area, int count, Padding padding);
+
+// The block cipher of a mode: single DES under an 8-byte key, or two-key
+// triple DES under K1 || K2. Either way each block loads its own key
+// schedule, as every CDes block operation does.
+enum class BlockCipher { kDes, kTripleDes };
+
+// ECB: each of the |count| blocks at |blocks| enciphered in place.
+void EcbBlocks(CDes& des, unsigned char* blocks, int count, const unsigned char* key,
+               BlockCipher cipher);
+
+// CBC: chain := E(key, chain XOR block) over the |count| blocks at |blocks|,
+// starting from the IV in |chain|. The MACs want only the last chain value;
+// CBC encryption also passes |ciphertext|, which receives every chain value
+// and may be |blocks| itself.
+void CbcChain(CDes& des, unsigned char* chain, const unsigned char* blocks, int count,
+              const unsigned char* key, BlockCipher cipher, unsigned char* ciphertext = nullptr);
 
 }  // namespace cardcrypt
 

@@ -32,18 +32,11 @@ void ConvertText(unsigned char* out, size_t capacity, const char* text) {
   HexToBytesBounded(out, capacity, text, TextLength(text));
 }
 
-void XorBlock(unsigned char* chain, const unsigned char* block) {
-  for (int i = 0; i < kBlockBytes; ++i) chain[i] ^= block[i];
-}
-
-// chain := E(K1, chain XOR block) over |count| blocks, then the retail MAC's
-// closing D(K2), E(K1) (ISO/IEC 9797-1 MAC algorithm 3).
+// The CBC chain under K1, then the retail MAC's closing D(K2), E(K1)
+// (ISO/IEC 9797-1 MAC algorithm 3).
 void RetailChain(CDes& des, unsigned char* chain, const unsigned char* blocks, int count,
                  const unsigned char* key) {
-  for (int b = 0; b < count; ++b) {
-    XorBlock(chain, blocks + b * kBlockBytes);
-    des.EncryptBlock(chain, key);
-  }
+  CbcChain(des, chain, blocks, count, key, BlockCipher::kDes);
   des.DecryptBlock(chain, key + kBlockBytes);
   des.EncryptBlock(chain, key);
 }
@@ -100,10 +93,7 @@ void MacTc8(CDes& des, char* out, const char* keyText, const char* dataText, int
   const int count = std::min(ByteCountMod256(n), kMacTc8DataBytes);
   const int blocks = PadBlocks(area.data(), count, Padding::kAlways);
   Block chain;
-  for (int b = 0; b < blocks; ++b) {
-    XorBlock(chain.data(), area.data() + b * kBlockBytes);
-    des.EncryptBlock(chain.data(), key.data());
-  }
+  CbcChain(des, chain.data(), area.data(), blocks, key.data(), BlockCipher::kDes);
   BytesToHex(out, chain.data(), 8);
 }
 
@@ -151,10 +141,7 @@ void SsseMac(CDes& des, char* out, const char* keyText, const char* dataText,
   const int count = std::min(ByteCountMod256(n), kRetailMacDataBytes);
   const int blocks = PadBlocks(area.data(), count, Padding::kAlways);
   Block chain;
-  for (int b = 0; b < blocks; ++b) {
-    XorBlock(chain.data(), area.data() + b * kBlockBytes);
-    des.EncryptBlock(chain.data(), session.data());
-  }
+  CbcChain(des, chain.data(), area.data(), blocks, session.data(), BlockCipher::kDes);
   BytesToHex(out, chain.data(), 8);
 }
 
@@ -168,10 +155,7 @@ void CheckSums(CDes& des, const char* dataText, const char* keyText, char* out, 
   ConvertText(key.data(), key.size(), keyText);
   Block chain;
   const int blocks = (count + kBlockBytes - 1) / kBlockBytes;
-  for (int b = 0; b < blocks; ++b) {
-    XorBlock(chain.data(), area.data() + b * kBlockBytes);
-    des.TripleEncryptBlock(chain.data(), key.data());
-  }
+  CbcChain(des, chain.data(), area.data(), blocks, key.data(), BlockCipher::kTripleDes);
   BytesToHex(out, chain.data(), kBlockChars);
 }
 
@@ -209,14 +193,7 @@ void CardEncrypt(CDes& des, char* out, unsigned char* area, int n, const unsigne
                  bool triple) {
   const int count = std::min(ByteCountMod256(n), kCardEncryptBytes);
   const int blocks = PadBlocks(area, count, Padding::kWhenNeeded);
-  for (int b = 0; b < blocks; ++b) {
-    unsigned char* block = area + b * kBlockBytes;
-    if (triple) {
-      des.TripleEncryptBlock(block, key);
-    } else {
-      des.EncryptBlock(block, key);
-    }
-  }
+  EcbBlocks(des, area, blocks, key, triple ? BlockCipher::kTripleDes : BlockCipher::kDes);
   BytesToHex(out, area, blocks * kBlockChars);
 }
 
