@@ -41,12 +41,6 @@ class HexMessage {
   size_t odd_;
 };
 
-void HashIncremental(Sha1Context* ctx, const uint8_t* message, size_t length) {
-  for (size_t done = 0; done < length; done += kSha1BlockSize) {
-    Sha1Update(ctx, message + done, std::min(kSha1BlockSize, length - done));
-  }
-}
-
 }  // namespace
 
 void CPKI::Sha1(const char* hexText, char* out) {
@@ -58,7 +52,7 @@ void CPKI::Sha1(const char* hexText, char* out) {
   for (size_t done = 0; done < message.Bytes();) {
     const size_t piece = std::min(sizeof area, message.Bytes() - done);
     message.Convert(done, piece, area);
-    HashIncremental(&ctx, area, piece);
+    Sha1Update(&ctx, area, piece);
     done += piece;
   }
   Sha1Final(digest, &ctx);
@@ -71,7 +65,7 @@ void CPKI::Sha1(const char* hexText, char* out) {
 void CPKI::Sha1Byte(const char* text, uint8_t* out) {
   Sha1Context ctx;
   Sha1Init(&ctx);
-  if (text) HashIncremental(&ctx, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  if (text) Sha1Update(&ctx, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
   Sha1Final(out, &ctx);
 }
 
