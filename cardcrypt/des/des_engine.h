@@ -26,10 +26,6 @@ class CDes {
   CDes(const CDes&) = delete;
   CDes& operator=(const CDes&) = delete;
 
-  // PC-1 of the key slot, then for each round the left rotations of both
-  // 28-bit halves and PC-2 into that round's key.
-  void ComputeKeySchedule();
-
   // One DES block with the current round keys, 1..16 to encrypt or 16..1 to
   // decrypt. |in| and |out| may be the same block.
   void CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBlockBytes],
@@ -61,6 +57,9 @@ class CDes {
   enum class HexOp { kEncrypt, kDecrypt, kTripleEncrypt, kTripleDecrypt };
   void HexBlock(char* text, const char* keyText, HexOp op);
   void LoadKey(const unsigned char key[kBlockBytes]);
+  // PC-1 of the key slot, then for each round the left rotations of both
+  // 28-bit halves and PC-2 into that round's key.
+  void ComputeKeySchedule();
 
   unsigned char key_slot_[kBlockBytes] = {};
   // Round keys of 48 bits, round 1 first, most significant bit first.

@@ -27,7 +27,8 @@ class CBigNum {
   static constexpr uint32_t kLimbMask = kLimbBase - 1;
   static constexpr int kMaxLimbs = 255;
   static constexpr int kMaxBits = kMaxLimbs * kLimbBits;
-  // Digits of ToHex: three per limb, and the terminator.
+  // Digits of ToHex at most, three per limb; its text needs one more byte
+  // for the terminator.
   static constexpr int kMaxHexDigits = 3 * kMaxLimbs;
 
   CBigNum();  // zero

@@ -70,7 +70,7 @@ class CPKI {
   // e^-1 mod m for gcd(e, m) = 1.
   const CBigNum& InverseMod(CBigNum e, CBigNum m);
 
-  // The SHA-1 exports run on this object too (sha1/sha1_text.h).
+  // The SHA-1 exports run on this object too (sha1/sha1_text.cpp).
   void Sha1(const char* hexText, char* out);
   void Sha1Byte(const char* text, uint8_t* out);
   void Sha1Algo(const char* hexText, char* out);
