@@ -217,7 +217,9 @@ const CBigNum& CPKI::GeneratePrime(int k) {
 }
 
 void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut) {
-  thread_local CBigNum e, p, q, n, phi, d;
+  // Plain locals: the secrets among them (the primes, phi, d) are wiped by
+  // CBigNum's destructor on every way out.
+  CBigNum e, p, q, n, phi, d;
   const char* given = exponentInOut ? exponentInOut : "";
   if (std::strncmp(given, kExponent3Text, std::strlen(kExponent3Text)) == 0) {
     e = 3;
@@ -246,19 +248,16 @@ void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* pr
   CopyText(exponentInOut, e.ToHex());
   CopyText(privateExponentOut, d.ToHex());
   CBigNum::WipeHexText();
-  // The primes and phi are secrets; leave nothing of them behind.
-  p = 0u;
-  q = 0u;
-  phi = 0u;
-  d = 0u;
 }
 
 void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char* dataHex,
                      char* resultOut) {
   if (TextLength(modulusHex) < kMinModulusChars || TextLength(exponentHex) < 1) return;
 
-  thread_local CBigNum modulus, exponent, data;
-  thread_local uint8_t buffer[kNumberBufferBytes];
+  // The numbers wipe themselves on destruction, and NumberFromHexBytes wipes
+  // the buffer after each conversion.
+  CBigNum modulus, exponent, data;
+  uint8_t buffer[kNumberBufferBytes];
 
   // The exponent is padded to an even number of digits ("0%s" for an odd
   // length); a longer text is cut at the 300-byte formatting buffer.
@@ -277,15 +276,13 @@ void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char
 
   CopyText(resultOut, PowMod(data, exponent, modulus).ToHex());
   CBigNum::WipeHexText();
-  exponent = 0u;
-  data = 0u;
 }
 
 void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint8_t* data,
                      int dataLength, char* resultOut) {
   if (TextLength(modulusHex) < kMinModulusChars || TextLength(exponentHex) < 1) return;
 
-  thread_local CBigNum modulus, exponent, message;
+  CBigNum modulus, exponent, message;  // wiped by their destructors
   modulus.FromHex(modulusHex);
   exponent.FromHex(exponentHex);
   // The length has always been read as a 16-bit signed count; up to 32767
@@ -293,8 +290,6 @@ void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint
   message.FromBytesMod(data, int(int16_t(dataLength)), modulus);
   CopyText(resultOut, PowMod(message, exponent, modulus).ToHex());
   CBigNum::WipeHexText();
-  exponent = 0u;
-  message = 0u;
 }
 
 }  // namespace cardcrypt

@@ -6,8 +6,8 @@
 // The arithmetic is not constant-time, and the random source (CRc4Rng) is
 // keyed from the clock; keys made here are only as good as that.
 //
-// Working numbers and result slots belong to the calling thread, so the
-// exports may run on any number of threads at once.
+// Working numbers live on the calling thread's stack and result slots are
+// per thread, so the exports may run on any number of threads at once.
 #ifndef CARDCRYPT_RSA_PKI_H
 #define CARDCRYPT_RSA_PKI_H
 
