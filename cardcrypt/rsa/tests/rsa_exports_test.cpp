@@ -124,10 +124,9 @@ TEST(RsaExports, RoundTripsWithOpenSslKeys) {
   }
 }
 
-// The largest modulus: RSA_Decrypt's exponent text stops at 298 digits, so a
-// private exponent of 1530 bits goes through RSA_Sign (read with FromHex).
-TEST(RsaExports, LargestModulusRoundTripsThroughSign) {
-  const Key key = OpenSslKey(1530, 65537);
+// A random message below n out with e by RSA_Encrypt (checked against BN)
+// and back with d by RSA_Sign, which reads exponents of any length.
+void ExpectRoundTripThroughSign(const Key& key) {
   Bn n = HexBn(key.n);
   const std::string m = RandomHexBelow(n.get());
   const std::string c = Encrypt(key.n, key.e, m);
@@ -138,6 +137,12 @@ TEST(RsaExports, LargestModulusRoundTripsThroughSign) {
   std::vector<char> out(key.n.size() + 1, 0);
   RSA_Sign(key.n.c_str(), key.d.c_str(), bytes.data(), int(bytes.size()), out.data());
   EXPECT_EQ(m, std::string(out.data()));
+}
+
+// The largest modulus: RSA_Decrypt's exponent text stops at 298 digits, so a
+// private exponent of 1530 bits goes through RSA_Sign (read with FromHex).
+TEST(RsaExports, LargestModulusRoundTripsThroughSign) {
+  ExpectRoundTripThroughSign(OpenSslKey(1530, 65537));
 }
 
 TEST(RsaExports, GenRSAKey1024GivesA256DigitModulusWithInverseExponents) {
@@ -158,17 +163,8 @@ TEST(RsaExports, GenRSAKey1530GivesTheLargestModulus) {
   EXPECT_EQ(383u, key.n.size());
   EXPECT_EQ(1530, BN_num_bits(HexBn(key.n).get()));
   EXPECT_EQ("10001", key.e);
-  Bn n = HexBn(key.n);
-  EXPECT_LT(BN_cmp(HexBn(key.d).get(), n.get()), 0);
-  const std::string m = RandomHexBelow(n.get());
-  const std::string c = Encrypt(key.n, key.e, m);
-  ASSERT_EQ(PowModBn(m, key.e, key.n), c);
-  Bn cbn = HexBn(c);
-  std::vector<unsigned char> bytes(size_t(BN_num_bytes(cbn.get())));
-  BN_bn2bin(cbn.get(), bytes.data());
-  std::vector<char> out(key.n.size() + 1, 0);
-  RSA_Sign(key.n.c_str(), key.d.c_str(), bytes.data(), int(bytes.size()), out.data());
-  EXPECT_EQ(m, std::string(out.data()));
+  EXPECT_LT(BN_cmp(HexBn(key.d).get(), HexBn(key.n).get()), 0);
+  ExpectRoundTripThroughSign(key);
 }
 
 // The smallest size: each prime search starts at 3 and runs past 2^2, so n
