@@ -7,12 +7,15 @@
 #include <string>
 
 #include "sealcore.h"
+#include "sealcore/sample/byte_buffer.h"
 #include "sealcore/sample/sign_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto work = std::make_unique<SignInfoRecord>();
   std::memset(work.get(), 0, sizeof *work);
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // Laid out as the inflating buffer lays out every text: followed by zeros.
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text.append(sealcore::kTextPadding - 1, '\0');
   if (!sealcore::ReadSignDocument(text.c_str(), work.get())) return 0;
   if (work->ImageLength < 0 || work->ImageLength > SEALCORE_IMAGE_SIZE) std::abort();
   if (work->CertLength < 0 || work->CertLength > SEALCORE_CERT_SIZE) std::abort();

@@ -124,6 +124,11 @@ SEALCORE_API int SEALCORE_CALL QENCreateSIGN(const SignInfoRecord* info, unsigne
  * when the bytes are not a readable sample: not a sample's cipher and zlib
  * layers, no XML element inside, a document over 1 MiB, a PIN over 20 bytes,
  * an image over 12288 bytes or a certificate over 2048 bytes once decoded.
+ * Documents built to exhaust the reader are refused as well: elements nested
+ * over 32 deep, a tag with over 64 attributes, or more than 128 '<' or 128
+ * '=' characters in the whole document (a real one has about a dozen of
+ * each), so that no sample can overflow a 64 KiB thread stack or take more
+ * than a few milliseconds to read.
  * A user name whose narrow form needs more than 20 bytes comes back empty. */
 SEALCORE_API int SEALCORE_CALL QENExtractSignInfo(const unsigned char* data, int length,
                                                   SignInfoRecord* info);

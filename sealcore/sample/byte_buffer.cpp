@@ -63,20 +63,19 @@ int ByteBuffer::AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit)
   size_t outCapacity = 0;
   size_t offered = std::min(std::max<size_t>(2 * n, 1), limit);
   for (;;) {
-    // One byte more than offered, for the terminator the XML parser needs.
-    if (offered + 1 > outCapacity) {
-      out.reset(new uint8_t[offered + 1]);
-      outCapacity = offered + 1;
+    if (offered + kTextPadding > outCapacity) {
+      out.reset(new uint8_t[offered + kTextPadding]);
+      outCapacity = offered + kTextPadding;
     }
     uLongf size = offered;
     const int rc = uncompress(out.get(), &size, bytes, n);
     if (rc == Z_OK) {
-      out[size] = 0;
+      std::memset(out.get() + size, 0, kTextPadding);
       if (outCapacity >= capacity_) {
         data_ = std::move(out);
         capacity_ = static_cast<uint32_t>(outCapacity);
       } else {
-        std::memcpy(data_.get(), out.get(), size + 1);
+        std::memcpy(data_.get(), out.get(), size + kTextPadding);
       }
       length_ = static_cast<int32_t>(size);
       return rc;

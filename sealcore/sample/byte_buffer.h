@@ -14,6 +14,12 @@ namespace sealcore {
 // No sample's document inflates beyond this; a real one is a few tens of KiB.
 constexpr size_t kMaxDocumentSize = 1u << 20;
 
+// Zero bytes after inflated text. One terminates it; the XML parser, reading
+// UTF-8, jumps over as many bytes as a lead byte announces (up to four)
+// before it looks again, so a text ending in a lead byte needs the rest for
+// every jump to land on a zero.
+constexpr size_t kTextPadding = 4;
+
 class ByteBuffer {
  public:
   const uint8_t* data() const { return data_.get(); }
@@ -28,8 +34,8 @@ class ByteBuffer {
   // Inflates a zlib stream of |n| bytes, growing the output by a fifth each
   // time it does not fit, but never beyond |limit| bytes. Returns zlib's
   // result (Z_BUF_ERROR when the document would exceed |limit|); length() is
-  // the inflated size on Z_OK, else 0. On Z_OK a zero byte follows the
-  // content, so that text() is a string.
+  // the inflated size on Z_OK, else 0. On Z_OK kTextPadding zero bytes follow
+  // the content, so that text() is a string the parser cannot run off.
   int AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit = kMaxDocumentSize);
 
   // The |n| bytes with their whole 16-byte blocks en- or deciphered under the

@@ -82,6 +82,24 @@ void InsertBase64Before(const std::string& printed, const char* endTag, const ui
 constexpr int kMaxDepth = 32;
 constexpr int kMaxAttributes = 64;
 
+// The structural scan below reads quotes, comments and declarations its own
+// way, and a parser that reads them another way could still be led deeper
+// than the scan saw. These counts hold whatever the reading: every level
+// the parser enters begins at a '<', and every attribute it reads needs a
+// '='. Sample base64 has neither character, so a real document has about a
+// dozen of each.
+constexpr size_t kMaxAngleBrackets = 128;
+constexpr size_t kMaxEqualsSigns = 128;
+
+bool WithinMarkupCounts(const char* text) {
+  size_t angles = 0, equals = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '<' && ++angles > kMaxAngleBrackets) return false;
+    if (*p == '=' && ++equals > kMaxEqualsSigns) return false;
+  }
+  return true;
+}
+
 // Skips a comment, CDATA section, declaration or processing instruction
 // starting at |p| ("<!" or "<?"); returns the position after its end.
 const char* SkipMarkup(const char* p) {
@@ -99,6 +117,7 @@ const char* SkipMarkup(const char* p) {
 }
 
 bool WithinParserLimits(const char* text) {
+  if (!WithinMarkupCounts(text)) return false;
   int depth = 0;
   const char* p = text;
   while ((p = std::strchr(p, '<')) != nullptr) {

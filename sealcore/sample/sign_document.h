@@ -22,10 +22,11 @@ namespace sealcore {
 // caller has checked against the record's arrays.
 std::string PrintSignDocument(const SignInfoRecord& record);
 
-// Fills the zeroed |work| record from the zero-terminated document |text|.
-// Returns false when the text holds no element, nests elements deeper than
-// 32 levels or gives a tag more than 64 attributes, or holds a PIN, image or
-// certificate too large for the record.
+// Fills the zeroed |work| record from the document |text|, which ends in
+// kTextPadding zero bytes (see byte_buffer.h). Returns false when the text
+// holds no element, nests elements deeper than 32 levels, gives a tag more
+// than 64 attributes, holds more than 128 '<' or 128 '=' in all, or holds a
+// PIN, image or certificate too large for the record.
 bool ReadSignDocument(const char* text, SignInfoRecord* work);
 
 }  // namespace sealcore

@@ -34,6 +34,17 @@ TEST(ByteBuffer, DecompressionGrowsUntilItFits) {
   }
 }
 
+// The parser may jump up to four bytes past the last byte of the text.
+TEST(ByteBuffer, InflatedTextIsFollowedByFourZeros) {
+  for (size_t n : {0u, 1u, 7u, 100u}) {
+    const Bytes z = Deflate(std::string(n, '\xE5'));
+    ByteBuffer buffer;
+    ASSERT_EQ(buffer.AssignDecompressed(z.data(), z.size()), Z_OK) << n;
+    ASSERT_GE(buffer.capacity(), n + 4);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(buffer.data()[n + i], 0) << n << " " << i;
+  }
+}
+
 TEST(ByteBuffer, DecompressionStopsAtItsLimit) {
   const Bytes z = Deflate(std::string(5000, 'z'));
   ByteBuffer buffer;

@@ -1,6 +1,8 @@
 // Signature samples through QENCreateSIGN and QENExtractSignInfo, checked
 // against an independent writer and reader (OpenSSL's SM4 and zlib).
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <climits>
@@ -13,6 +15,8 @@
 #include "sample_oracle.h"
 #include "scoped_locale.h"
 #include "sealcore.h"
+#include "sealcore/sample/byte_buffer.h"
+#include "sealcore/sample/sign_document.h"
 
 namespace {
 
@@ -386,6 +390,78 @@ TEST_F(SampleTest, HostileNestingAndAttributesAreRefused) {
     auto info = NewRecord();
     EXPECT_EQ(Extract(oracle::SealDocument(c.document), info.get()), c.result) << c.name;
   }
+}
+
+// The structural scan reads quotes and declarations one way; a parser that
+// reads them another way must still find no more levels or attributes than
+// the counts of '<' and '=' allow, so text that fools the scan is refused.
+TEST_F(SampleTest, MarkupCountsHoldWhateverTheScanMisreads) {
+  const std::string fooling = "<?xml version=\"><x '\"?>";
+  std::string hidden = fooling + "<S><Image";
+  for (int i = 0; i < 20000; ++i) hidden += " a" + std::to_string(i) + "=\"1\"";
+  hidden += "/></S>";
+  const std::string comment128 = "<!--" + std::string(128, '=') + "-->";
+  const struct Case {
+    const char* name;
+    std::string document;
+    int result;
+  } cases[] = {
+      {"fooled scan, 50000 levels", fooling + Repeat("<a>", 50000), 0},
+      {"fooled scan, 129 levels", fooling + Repeat("<a>", 128), 0},
+      {"fooled scan, 20000 attributes", hidden, 0},
+      {"128 '<'", "<S>" + Repeat("<b/>", 126) + "</S>", 1},
+      {"129 '<'", "<S>" + Repeat("<b/>", 127) + "</S>", 0},
+      {"128 '='", "<S>" + comment128 + "</S>", 1},
+      {"129 '='", "<S><PIN>=</PIN>" + comment128 + "</S>", 0},
+  };
+  for (const auto& c : cases) {
+    auto info = NewRecord();
+    EXPECT_EQ(Extract(oracle::SealDocument(c.document), info.get()), c.result) << c.name;
+  }
+}
+
+// A BOM or a declaration makes the parser read UTF-8 and jump over the bytes
+// that a lead byte announces before it looks again. The parser is not built
+// with the sanitizer, so the text is laid against an unreadable page: a
+// document that ends in a lead byte must be read without touching it, given
+// the zeros that the inflating buffer puts after every text.
+TEST_F(SampleTest, TextEndingInALeadByteStaysInsideItsPadding) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  auto* map = static_cast<char*>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+  const std::string starts[] = {"\xEF\xBB\xBF<S>",      "<?xml version=\"1.0\"?><S>",
+                                "\xEF\xBB\xBF<S><PIN>", "\xEF\xBB\xBF<S a=\"",
+                                "\xEF\xBB\xBF<S><!--",  "\xEF\xBB\xBF<S><Image>AAAA",
+                                "\xEF\xBB\xBF"};
+  const char* leads[] = {"\xC3", "\xE5", "\xF0", "\xF7", "\xE5\x80", "\xF4\x80\x80"};
+  for (const auto& start : starts) {
+    for (const char* lead : leads) {
+      const std::string text = start + lead + std::string(sealcore::kTextPadding, '\0');
+      char* at = map + page - text.size();
+      std::memcpy(at, text.data(), text.size());
+      auto work = NewRecord();
+      sealcore::ReadSignDocument(at, work.get());
+      EXPECT_NE(std::memchr(work->UserName, 0, sizeof work->UserName), nullptr);
+    }
+  }
+  munmap(map, 2 * page);
+}
+
+// Only a name of at most 20 narrow bytes is kept, so no more of a long one
+// is converted than could be: a megabyte of CJK text in a 1 KB sample reads
+// at the speed of any other sample, and the record gets an empty name.
+TEST_F(SampleTest, MegabyteNameIsNotTakenBack) {
+  std::string name;
+  while (name.size() < (1u << 20) - 64) name += "\xe4\xb8\xad";
+  const Bytes sample = oracle::SealDocument("<S><UserName>" + name + "</UserName><PIN>p</PIN></S>");
+  EXPECT_LT(sample.size(), 4096u);
+  auto info = NewRecord(0x5C);
+  ASSERT_EQ(Extract(sample, info.get()), 1);
+  EXPECT_EQ(info->UserName[0], 0);
+  EXPECT_EQ(static_cast<uint8_t>(info->UserName[1]), 0x5C);
+  EXPECT_STREQ(info->PIN, "p");
 }
 
 // Whole blocks only: with a compressed size divisible by 16 nothing is left
