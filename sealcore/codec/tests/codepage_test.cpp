@@ -43,6 +43,35 @@ TEST(Utf8ToAnsi, WritesOnlyWhatAFieldHolds) {
   EXPECT_EQ(Utf8ToAnsi(nullptr, out), 0u);
 }
 
+// A field keeps at most 19 characters, each of at most four UTF-8 bytes, so
+// the conversion may stop looking after 76 bytes; results up to there are
+// those of a whole conversion.
+TEST(Utf8ToAnsi, LongTextsAreRefusedWithoutConversion) {
+  ScopedLocale scoped("C.UTF-8");
+  struct Case {
+    std::string text;
+    bool kept;
+  } cases[] = {
+      {std::string(76, '\xff'), false},  // 76 invalid bytes
+      {std::string(77, 'a'), false},
+      {std::string(6, '\xff'), true},              // six U+FFFD, 18 bytes
+      {"\xf0\x9f\x98\x80\xf0\x9f\x98\x80", true},  // two 4-byte characters
+  };
+  for (const auto& c : cases) {
+    char out[32];
+    std::memset(out, '#', sizeof out);
+    const size_t size = Utf8ToAnsi(c.text.c_str(), out);
+    EXPECT_EQ(size <= 20, c.kept) << c.text.size();
+    EXPECT_EQ(out[0] != '#', c.kept) << c.text.size();
+  }
+  std::string megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += "\xe4\xb8\xad";
+  char out[32];
+  std::memset(out, '#', sizeof out);
+  EXPECT_GT(Utf8ToAnsi(megabyte.c_str(), out), 20u);
+  EXPECT_EQ(out[0], '#');
+}
+
 // Seven CJK characters: 21 bytes of UTF-8 but 14 bytes of GB18030, so the
 // narrow size decides, not the UTF-8 size.
 TEST(Utf8ToAnsi, LimitAppliesToTheNarrowForm) {
