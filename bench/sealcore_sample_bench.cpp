@@ -17,6 +17,8 @@
 
 #include "sealcore.h"
 #include "sealcore/cipher/buffer_cipher.h"
+#include "sealcore/cipher/sm4.h"
+#include "sealcore/cipher/sm4_x86.h"
 #include "sealcore/codec/sample_base64.h"
 
 // Every byte the process asks of operator new, so that a benchmark can
@@ -50,33 +52,73 @@ Bytes Random(size_t n, uint32_t seed) {
 constexpr size_t kMiB = 1 << 20;
 constexpr char kKey[] = "0123456789abcdef";
 
-void Sm4Sealcore(benchmark::State& state) {
+void Sm4Sealcore(benchmark::State& state, bool encipher) {
   const Bytes in = Random(kMiB, 1);
   Bytes out(kMiB);
   for (auto _ : state) {
-    QENCodeBuffer(in.data(), out.data(), in.size(), kKey);
+    if (encipher) {
+      QENCodeBuffer(in.data(), out.data(), in.size(), kKey);
+    } else {
+      QENDecodeBuffer(in.data(), out.data(), in.size(), kKey);
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMiB));
 }
-BENCHMARK(Sm4Sealcore)->Name("sm4_ecb_1MiB/sealcore");
 
-void Sm4OpenSsl(benchmark::State& state) {
+// One engine forced, as a processor with only its instructions would run
+// QENCodeBuffer: key expansion, then the engine over the whole buffer.
+void Sm4Engine(benchmark::State& state, sealcore::Sm4VectorEngine engine) {
+  if (!sealcore::Sm4VectorEngineAvailable(engine)) {
+    state.SkipWithError("engine not on this CPU");
+    return;
+  }
+  const Bytes in = Random(kMiB, 1);
+  Bytes out(kMiB);
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), kMiB);
+    sealcore::Sm4Key schedule;
+    sealcore::Sm4ExpandKey(reinterpret_cast<const uint8_t*>(kKey), &schedule);
+    sealcore::Sm4VectorBlocks(engine, schedule.rk, 1, out.data(), kMiB / 16);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMiB));
+}
+
+void Sm4OpenSsl(benchmark::State& state, bool encipher) {
   const Bytes in = Random(kMiB, 1);
   Bytes out(kMiB);
   for (auto _ : state) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int len = 0;
-    EVP_EncryptInit_ex(ctx, EVP_sm4_ecb(), nullptr, reinterpret_cast<const uint8_t*>(kKey),
-                       nullptr);
+    EVP_CipherInit_ex(ctx, EVP_sm4_ecb(), nullptr, reinterpret_cast<const uint8_t*>(kKey), nullptr,
+                      encipher ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, out.data(), &len, in.data(), int(in.size()));
+    EVP_CipherUpdate(ctx, out.data(), &len, in.data(), int(in.size()));
     EVP_CIPHER_CTX_free(ctx);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMiB));
 }
-BENCHMARK(Sm4OpenSsl)->Name("sm4_ecb_1MiB/openssl");
+
+// Each engine beside its own OpenSSL run, so that every ratio comes from one
+// pair measured together.
+BENCHMARK_CAPTURE(Sm4Sealcore, encode, true)->Name("sm4_ecb_1MiB/sealcore");
+BENCHMARK_CAPTURE(Sm4OpenSsl, encode, true)->Name("sm4_ecb_1MiB/openssl");
+BENCHMARK_CAPTURE(Sm4Sealcore, decode, false)->Name("sm4_ecb_1MiB_decode/sealcore");
+BENCHMARK_CAPTURE(Sm4OpenSsl, decode, false)->Name("sm4_ecb_1MiB_decode/openssl");
+BENCHMARK_CAPTURE(Sm4Engine, avx512, sealcore::Sm4VectorEngine::kGfniAvx512)
+    ->Name("sm4_ecb_1MiB_engine_gfni_avx512/sealcore");
+BENCHMARK_CAPTURE(Sm4OpenSsl, avx512, true)->Name("sm4_ecb_1MiB_engine_gfni_avx512/openssl");
+BENCHMARK_CAPTURE(Sm4Engine, avx2, sealcore::Sm4VectorEngine::kVaesAvx2)
+    ->Name("sm4_ecb_1MiB_engine_vaes_avx2/sealcore");
+BENCHMARK_CAPTURE(Sm4OpenSsl, avx2, true)->Name("sm4_ecb_1MiB_engine_vaes_avx2/openssl");
+BENCHMARK_CAPTURE(Sm4Engine, gfni, sealcore::Sm4VectorEngine::kGfni)
+    ->Name("sm4_ecb_1MiB_engine_gfni/sealcore");
+BENCHMARK_CAPTURE(Sm4OpenSsl, gfni, true)->Name("sm4_ecb_1MiB_engine_gfni/openssl");
+BENCHMARK_CAPTURE(Sm4Engine, aesni, sealcore::Sm4VectorEngine::kAesni)
+    ->Name("sm4_ecb_1MiB_engine_aesni/sealcore");
+BENCHMARK_CAPTURE(Sm4OpenSsl, aesni, true)->Name("sm4_ecb_1MiB_engine_aesni/openssl");
 
 std::unique_ptr<SignInfoRecord> FullRecord() {
   auto r = std::make_unique<SignInfoRecord>();

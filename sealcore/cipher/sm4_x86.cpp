@@ -1,11 +1,21 @@
 #include "sealcore/cipher/sm4_x86.h"
 
+#include <cstring>
+
+#include "platform/secure_zero.h"
+
 // GCC's target pragmas compile the rounds once per engine; other compilers
 // (and other processors) use the table code only.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
 #define SEALCORE_SM4_X86 1
 #include <cpuid.h>
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined vector,
+// which its own -Wuninitialized then reports inside the header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace sealcore {
@@ -76,12 +86,130 @@ inline __m128i SubBytes(__m128i x) {
 }  // namespace gfni
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2,vaes,aes")
+namespace vaes_avx2 {
+
+using Vec = __m256i;
+inline Vec Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p)); }
+inline void Store(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*>(p), v); }
+inline Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
+inline Vec Xor3(Vec a, Vec b, Vec c) { return Xor(Xor(a, b), c); }
+inline Vec Broadcast(uint32_t w) { return _mm256_set1_epi32(static_cast<int>(w)); }
+inline Vec Both(__m128i lane) { return _mm256_broadcastsi128_si256(lane); }
+
+// The AES-NI engine's S-box, two lanes at a time with VAES.
+inline Vec Affine(Vec x, Vec low, Vec high) {
+  const Vec nibble = _mm256_set1_epi8(0x0f);
+  const Vec lo = _mm256_and_si256(x, nibble);
+  const Vec hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+  return Xor(_mm256_shuffle_epi8(low, lo), _mm256_shuffle_epi8(high, hi));
+}
+
+inline Vec SubBytes(Vec x) {
+  const Vec preLow =
+      Both(_mm_setr_epi8(0x3e, (char)0xb2, 0x0e, (char)0x82, (char)0xbb, 0x37, (char)0x8b, 0x07,
+                         (char)0xa1, 0x2d, (char)0x91, 0x1d, 0x24, (char)0xa8, 0x14, (char)0x98));
+  const Vec preHigh =
+      Both(_mm_setr_epi8(0x00, (char)0xdc, 0x2e, (char)0xf2, (char)0xc5, 0x19, (char)0xeb, 0x37,
+                         0x08, (char)0xd4, 0x26, (char)0xfa, (char)0xcd, 0x11, (char)0xe3, 0x3f));
+  const Vec postLow =
+      Both(_mm_setr_epi8(0x6c, (char)0xd4, (char)0xa6, 0x1e, 0x52, (char)0xea, (char)0x98, 0x20,
+                         0x0b, (char)0xb3, (char)0xc1, 0x79, 0x35, (char)0x8d, (char)0xff, 0x47));
+  const Vec postHigh =
+      Both(_mm_setr_epi8(0x00, (char)0xe0, 0x50, (char)0xb0, (char)0x9d, 0x7d, (char)0xcd, 0x2d,
+                         (char)0xc0, 0x20, (char)0x90, 0x70, 0x5d, (char)0xbd, 0x0d, (char)0xed));
+  const Vec invShiftRows =
+      Both(_mm_setr_epi8(0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3));
+  x = Affine(x, preLow, preHigh);
+  x = _mm256_aesenclast_epi128(_mm256_shuffle_epi8(x, invShiftRows), _mm256_setzero_si256());
+  return Affine(x, postLow, postHigh);
+}
+
+// As the 128-bit Linear: the rotations by 2 + 8k folded into one rotation by
+// 2 of B ^ (B <<< 8) ^ (B <<< 16), whole-byte rotations as byte shuffles.
+inline Vec Linear(Vec b) {
+  const Vec rot8 = Both(_mm_setr_epi8(3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14));
+  const Vec rot16 = Both(_mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  const Vec rot24 = Both(_mm_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12));
+  const Vec y = Xor3(b, _mm256_shuffle_epi8(b, rot8), _mm256_shuffle_epi8(b, rot16));
+  const Vec y2 = _mm256_or_si256(_mm256_slli_epi32(y, 2), _mm256_srli_epi32(y, 30));
+  return Xor3(b, _mm256_shuffle_epi8(b, rot24), y2);
+}
+
+inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
+  const Vec t0 = _mm256_unpacklo_epi32(a, b), t1 = _mm256_unpacklo_epi32(c, d);
+  const Vec t2 = _mm256_unpackhi_epi32(a, b), t3 = _mm256_unpackhi_epi32(c, d);
+  a = _mm256_unpacklo_epi64(t0, t1);
+  b = _mm256_unpackhi_epi64(t0, t1);
+  c = _mm256_unpacklo_epi64(t2, t3);
+  d = _mm256_unpackhi_epi64(t2, t3);
+}
+
+#include "sealcore/cipher/sm4_x86_wide_rounds.inc"
+
+}  // namespace vaes_avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,gfni")
+namespace gfni_avx512 {
+
+using Vec = __m512i;
+inline Vec Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+inline void Store(uint8_t* p, Vec v) { _mm512_storeu_si512(p, v); }
+inline Vec Xor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
+// 0x96 is the truth table of a ^ b ^ c.
+inline Vec Xor3(Vec a, Vec b, Vec c) { return _mm512_ternarylogic_epi32(a, b, c, 0x96); }
+inline Vec Broadcast(uint32_t w) { return _mm512_set1_epi32(static_cast<int>(w)); }
+
+// The GFNI engine's two-instruction S-box on 64 bytes at once.
+inline Vec SubBytes(Vec x) {
+  const Vec into = _mm512_set1_epi64(0x4c287db91a22505dLL);
+  const Vec back = _mm512_set1_epi64(static_cast<long long>(0xf3ab34a974a6b589ULL));
+  return _mm512_gf2p8affineinv_epi64_epi8(_mm512_gf2p8affine_epi64_epi8(x, into, 0x3e), back, 0xd3);
+}
+
+// AVX-512 rotates words directly: four rotations and two three-way XORs.
+inline Vec Linear(Vec b) {
+  return Xor3(Xor3(b, _mm512_rol_epi32(b, 2), _mm512_rol_epi32(b, 10)), _mm512_rol_epi32(b, 18),
+              _mm512_rol_epi32(b, 24));
+}
+
+inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
+  const Vec t0 = _mm512_unpacklo_epi32(a, b), t1 = _mm512_unpacklo_epi32(c, d);
+  const Vec t2 = _mm512_unpackhi_epi32(a, b), t3 = _mm512_unpackhi_epi32(c, d);
+  a = _mm512_unpacklo_epi64(t0, t1);
+  b = _mm512_unpackhi_epi64(t0, t1);
+  c = _mm512_unpacklo_epi64(t2, t3);
+  d = _mm512_unpackhi_epi64(t2, t3);
+}
+
+#include "sealcore/cipher/sm4_x86_wide_rounds.inc"
+
+}  // namespace gfni_avx512
+#pragma GCC pop_options
+
 namespace {
 
-bool HasGfni() {
+// Leaf 7's ECX feature bits (GFNI, VAES), which older compilers cannot name
+// in __builtin_cpu_supports.
+unsigned Leaf7Ecx() {
   unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (c & bit_GFNI) &&
-         __builtin_cpu_supports("ssse3");
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) ? c : 0;
+}
+
+bool HasGfni() { return (Leaf7Ecx() & bit_GFNI) && __builtin_cpu_supports("ssse3"); }
+
+// __builtin_cpu_supports also checks that the system saves the wide
+// registers, so a kernel without AVX-512 state never gets these engines.
+bool HasVaesAvx2() {
+  return (Leaf7Ecx() & bit_VAES) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("aes");
+}
+
+bool HasGfniAvx512() {
+  return (Leaf7Ecx() & bit_GFNI) && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw");
 }
 
 }  // namespace
@@ -89,7 +217,13 @@ bool HasGfni() {
 bool Sm4VectorEngineAvailable(Sm4VectorEngine engine) {
   static const bool aesni = __builtin_cpu_supports("aes") && __builtin_cpu_supports("ssse3");
   static const bool gfni = HasGfni();
+  static const bool vaesAvx2 = HasVaesAvx2();
+  static const bool gfniAvx512 = HasGfniAvx512();
   switch (engine) {
+    case Sm4VectorEngine::kVaesAvx2:
+      return vaesAvx2;
+    case Sm4VectorEngine::kGfniAvx512:
+      return gfniAvx512;
     case Sm4VectorEngine::kAesni:
       return aesni;
     case Sm4VectorEngine::kGfni:
@@ -106,6 +240,10 @@ size_t Sm4VectorBlocks(Sm4VectorEngine engine, const uint32_t* rk, int step, uin
       return aesni::Blocks(rk, step, buf, blocks);
     case Sm4VectorEngine::kGfni:
       return gfni::Blocks(rk, step, buf, blocks);
+    case Sm4VectorEngine::kVaesAvx2:
+      return vaes_avx2::Blocks(rk, step, buf, blocks);
+    case Sm4VectorEngine::kGfniAvx512:
+      return gfni_avx512::Blocks(rk, step, buf, blocks);
     default:
       return 0;
   }
@@ -120,9 +258,11 @@ size_t Sm4VectorBlocks(Sm4VectorEngine, const uint32_t*, int, uint8_t*, size_t) 
 
 Sm4VectorEngine Sm4BestVectorEngine() {
   static const Sm4VectorEngine best =
-      Sm4VectorEngineAvailable(Sm4VectorEngine::kGfni)    ? Sm4VectorEngine::kGfni
-      : Sm4VectorEngineAvailable(Sm4VectorEngine::kAesni) ? Sm4VectorEngine::kAesni
-                                                          : Sm4VectorEngine::kNone;
+      Sm4VectorEngineAvailable(Sm4VectorEngine::kGfniAvx512) ? Sm4VectorEngine::kGfniAvx512
+      : Sm4VectorEngineAvailable(Sm4VectorEngine::kVaesAvx2) ? Sm4VectorEngine::kVaesAvx2
+      : Sm4VectorEngineAvailable(Sm4VectorEngine::kGfni)     ? Sm4VectorEngine::kGfni
+      : Sm4VectorEngineAvailable(Sm4VectorEngine::kAesni)    ? Sm4VectorEngine::kAesni
+                                                             : Sm4VectorEngine::kNone;
   return best;
 }
 

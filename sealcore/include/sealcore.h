@@ -14,9 +14,14 @@
  *  - Every function may be called from any thread at any time. No function
  *    keeps state between calls.
  *
- * The SM4 and SM3 code in this library uses table lookups indexed by secret
- * data and may therefore leak key or message bits through cache timing to an
- * attacker who shares the machine.
+ * Side channels. SM3 reads no table at an address that depends on the data.
+ * SM4 runs on the fastest engine the processor has: with AVX-512 and GFNI,
+ * with VAES and AVX2, with GFNI, or with AES-NI, the blocks are enciphered
+ * without any such read. The key schedule, the blocks of a buffer that the
+ * AES-NI and 128-bit GFNI engines leave over (fewer than eight), and every
+ * block on a processor with none of these instructions go through S-box
+ * tables indexed by secret data, and may leak key or data bits through cache
+ * timing to an attacker who shares the machine.
  */
 #ifndef SEALCORE_H
 #define SEALCORE_H

@@ -153,4 +153,33 @@ INSTANTIATE_TEST_SUITE_P(Engines, Sm4VectorEngineTest,
                          ::testing::Values(sealcore::Sm4VectorEngine::kAesni,
                                            sealcore::Sm4VectorEngine::kGfni));
 
+// The wide engines take every block, their last partial pass included: each
+// count from 0 to 255 blocks, both directions, against OpenSSL.
+class Sm4WideEngineTest : public ::testing::TestWithParam<sealcore::Sm4VectorEngine> {};
+
+TEST_P(Sm4WideEngineTest, EveryBlockCountAgreesWithOpenSsl) {
+  const auto engine = GetParam();
+  if (!sealcore::Sm4VectorEngineAvailable(engine)) GTEST_SKIP() << "not on this CPU";
+  const std::string key = "wide engine key.";
+  sealcore::Sm4Key schedule;
+  sealcore::Sm4ExpandKey(reinterpret_cast<const uint8_t*>(key.data()), &schedule);
+  const Bytes all = oracle::RandomBytes(16 * 256, 12);
+  const Bytes expectedAll = oracle::Sm4Le(all, key, true);
+  for (size_t blocks = 0; blocks < 256; ++blocks) {
+    // One block more than the count, to show that nothing past it changes.
+    Bytes buf(all.begin(), all.begin() + 16 * (blocks + 1));
+    ASSERT_EQ(sealcore::Sm4VectorBlocks(engine, schedule.rk, 1, buf.data(), blocks), blocks);
+    ASSERT_EQ(ToHex(Bytes(buf.begin(), buf.begin() + 16 * blocks)),
+              ToHex(Bytes(expectedAll.begin(), expectedAll.begin() + 16 * blocks)))
+        << blocks << " blocks";
+    ASSERT_TRUE(std::equal(buf.end() - 16, buf.end(), all.begin() + 16 * blocks)) << blocks;
+    sealcore::Sm4VectorBlocks(engine, schedule.rk + 31, -1, buf.data(), blocks);
+    ASSERT_TRUE(std::equal(buf.begin(), buf.end(), all.begin())) << blocks << " blocks back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sm4WideEngineTest,
+                         ::testing::Values(sealcore::Sm4VectorEngine::kVaesAvx2,
+                                           sealcore::Sm4VectorEngine::kGfniAvx512));
+
 }  // namespace
