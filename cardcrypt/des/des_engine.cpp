@@ -74,8 +74,7 @@ constexpr uint32_t kHalfKeyMask = 0x0FFFFFFF;
 // The permutations above as byte-indexed tables, built at compile time:
 // entry [i][v] holds the output bits that input byte i with value v sets, so
 // a permutation costs one lookup per input byte instead of one test per
-// output bit. The key schedule is recomputed for every block, which makes
-// this the cost that dominates.
+// output bit.
 template <int kInBytes>
 struct ByteTable {
   uint64_t entry[kInBytes][256];
@@ -102,11 +101,8 @@ uint64_t Apply(const ByteTable<kInBytes>& t, uint64_t in) {
   return out;
 }
 
-constexpr ByteTable<8> kIpTable = MakeByteTable<8>(kIp);
-constexpr ByteTable<8> kFpTable = MakeByteTable<8>(kFp);
 constexpr ByteTable<8> kPc1Table = MakeByteTable<8>(kPc1);
 constexpr ByteTable<7> kPc2Table = MakeByteTable<7>(kPc2);
-constexpr ByteTable<4> kETable = MakeByteTable<4>(kE);
 
 // Each S-box followed by P: entry [box][six input bits] is the box's four
 // output bits already moved to where P puts them.
@@ -145,12 +141,109 @@ uint32_t RotateHalfKey(uint32_t half, int count) {
   return ((half << count) | (half >> (28 - count))) & kHalfKeyMask;
 }
 
-// The cipher function f (FIPS 46-3): E, the round key, S-boxes, P.
-uint32_t CipherFunction(uint32_t r, uint64_t round_key) {
-  const uint64_t e = Apply(kETable, r) ^ round_key;
-  uint32_t f = 0;
-  for (int box = 0; box < 8; ++box) f |= kSpTable.entry[box][(e >> (42 - 6 * box)) & 0x3F];
-  return f;
+// IP and FP without tables: IP moves bits as five exchanges of bit groups
+// between the halves (each its own inverse), and FP, its inverse, makes the
+// same exchanges in reverse order. The tables above stay the definition:
+// both permutations move single bits, so checking every one of the 64 bits
+// at compile time proves the exchanges right for every block.
+struct Exchange {
+  bool fromLeft;  // the shifted group comes from the left half
+  int shift;
+  uint32_t mask;
+};
+constexpr Exchange kIpExchanges[5] = {{true, 4, 0x0f0f0f0f},
+                                      {true, 16, 0x0000ffff},
+                                      {false, 2, 0x33333333},
+                                      {false, 8, 0x00ff00ff},
+                                      {true, 1, 0x55555555}};
+
+constexpr void Swap(uint32_t& l, uint32_t& r, const Exchange& e) {
+  uint32_t& a = e.fromLeft ? l : r;
+  uint32_t& b = e.fromLeft ? r : l;
+  const uint32_t t = ((a >> e.shift) ^ b) & e.mask;
+  b ^= t;
+  a ^= t << e.shift;
+}
+
+constexpr uint64_t InitialPermutation(uint64_t x) {
+  uint32_t l = static_cast<uint32_t>(x >> 32), r = static_cast<uint32_t>(x);
+  for (const Exchange& e : kIpExchanges) Swap(l, r, e);
+  return (static_cast<uint64_t>(l) << 32) | r;
+}
+
+constexpr uint64_t FinalPermutation(uint64_t x) {
+  uint32_t l = static_cast<uint32_t>(x >> 32), r = static_cast<uint32_t>(x);
+  for (int i = 4; i >= 0; --i) Swap(l, r, kIpExchanges[i]);
+  return (static_cast<uint64_t>(l) << 32) | r;
+}
+
+constexpr uint64_t ByTable(uint64_t x, const uint8_t (&table)[64]) {
+  uint64_t out = 0;
+  for (int j = 0; j < 64; ++j) out |= ((x >> (64 - table[j])) & 1) << (63 - j);
+  return out;
+}
+
+constexpr bool ExchangesMatchTables() {
+  for (int bit = 0; bit < 64; ++bit) {
+    const uint64_t x = uint64_t{1} << bit;
+    if (InitialPermutation(x) != ByTable(x, kIp) || FinalPermutation(x) != ByTable(x, kFp)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(ExchangesMatchTables(), "IP and FP exchanges follow FIPS 46-3");
+
+// The cipher function f (FIPS 46-3): E, the round key, S-boxes, P. E gives
+// box b the six bits of R from bit 4b to bit 4b + 5 (1 = most significant,
+// bit 0 being bit 32): the low six bits of R rotated left by 4b + 5. So R
+// rotated by 5 holds the windows of boxes 0, 6, 4, 2 in its bytes 0..3 and R
+// rotated by 9 those of boxes 1, 7, 5, 3, six bits each and apart: the round
+// key, laid out the same way (RoundKey), is XORed on with two instructions
+// and no table is needed for E.
+constexpr bool ExpansionIsSixBitWindows() {
+  for (int box = 0; box < 8; ++box) {
+    for (int i = 0; i < 6; ++i) {
+      const int bit = (4 * box + i + 31) % 32 + 1;  // 4b + i, with 0 read as 32
+      if (kE[6 * box + i] != bit) return false;
+    }
+  }
+  return true;
+}
+static_assert(ExpansionIsSixBitWindows(), "E reads six-bit windows of R");
+
+// The byte of each box's window in R <<< 5 (even boxes) or R <<< 9 (odd).
+constexpr int kWindowByte[8] = {0, 0, 3, 3, 2, 2, 1, 1};
+
+inline uint32_t Rotl(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+
+inline uint32_t Lookup(int box, uint32_t keyed) {
+  return kSpTable.entry[box][(keyed >> (8 * kWindowByte[box])) & 0x3F];
+}
+
+// The boxes' outputs have no bit in common, so they combine by XOR, as a
+// tree: the round then waits on three XORs after the lookups, not eight.
+inline uint32_t CipherFunction(uint32_t r, const RoundKey& k) {
+  const uint32_t even = Rotl(r, 5) ^ k.even, odd = Rotl(r, 9) ^ k.odd;
+  const uint32_t a = Lookup(0, even) ^ Lookup(1, odd);
+  const uint32_t b = Lookup(2, even) ^ Lookup(3, odd);
+  const uint32_t c = Lookup(4, even) ^ Lookup(5, odd);
+  const uint32_t d = Lookup(6, even) ^ Lookup(7, odd);
+  return (a ^ b) ^ (c ^ d);
+}
+
+template <bool kDecrypt>
+uint64_t SixteenRounds(uint64_t x, const RoundKey (&round_keys)[16]) {
+  uint32_t l = static_cast<uint32_t>(x >> 32);
+  uint32_t r = static_cast<uint32_t>(x);
+#pragma GCC unroll 16
+  for (int round = 0; round < 16; ++round) {
+    const uint32_t next = l ^ CipherFunction(r, round_keys[kDecrypt ? 15 - round : round]);
+    l = r;
+    r = next;
+  }
+  // The halves leave the last round swapped back: the preoutput is R16 L16.
+  return (static_cast<uint64_t>(r) << 32) | l;
 }
 
 }  // namespace
@@ -159,40 +252,51 @@ void WipeSecret(void* p, size_t n) { platform::SecureZero(p, n); }
 
 CDes::~CDes() {
   WipeSecret(key_slot_, sizeof key_slot_);
-  WipeSecret(round_keys_, sizeof round_keys_);
+  WipeSecret(schedules_, sizeof schedules_);
 }
 
-void CDes::ComputeKeySchedule() {
-  const uint64_t cd = Apply(kPc1Table, LoadBe(key_slot_, kBlockBytes));
+void CDes::ComputeKeySchedule(const unsigned char key[kBlockBytes], Schedule* out) {
+  const uint64_t cd = Apply(kPc1Table, LoadBe(key, kBlockBytes));
   uint32_t c = static_cast<uint32_t>(cd >> 28) & kHalfKeyMask;
   uint32_t d = static_cast<uint32_t>(cd) & kHalfKeyMask;
   for (int round = 0; round < 16; ++round) {
     c = RotateHalfKey(c, kShifts[round]);
     d = RotateHalfKey(d, kShifts[round]);
     const uint64_t joined = (static_cast<uint64_t>(c) << 28) | d;
-    StoreBe(round_keys_[round], 6, Apply(kPc2Table, joined));
+    const uint64_t k = Apply(kPc2Table, joined);
+    RoundKey& rk = out->round_keys[round];
+    rk = RoundKey{};
+    for (int box = 0; box < 8; ++box) {
+      const uint32_t chunk = static_cast<uint32_t>((k >> (42 - 6 * box)) & 0x3F);
+      (box % 2 == 0 ? rk.even : rk.odd) |= chunk << (8 * kWindowByte[box]);
+    }
   }
+  std::memcpy(out->key, key, kBlockBytes);
+  out->filled = true;
+}
+
+uint64_t CDes::Rounds(uint64_t x, bool decrypt) const {
+  const auto& round_keys = schedules_[current_].round_keys;
+  return decrypt ? SixteenRounds<true>(x, round_keys) : SixteenRounds<false>(x, round_keys);
 }
 
 void CDes::CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBlockBytes],
                       bool decrypt) {
-  const uint64_t x = Apply(kIpTable, LoadBe(in, kBlockBytes));
-  uint32_t l = static_cast<uint32_t>(x >> 32);
-  uint32_t r = static_cast<uint32_t>(x);
-  for (int round = 0; round < 16; ++round) {
-    const uint64_t k = LoadBe(round_keys_[decrypt ? 15 - round : round], 6);
-    const uint32_t next = l ^ CipherFunction(r, k);
-    l = r;
-    r = next;
-  }
-  // The halves leave the last round swapped back: the preoutput is R16 L16.
-  const uint64_t preoutput = (static_cast<uint64_t>(r) << 32) | l;
-  StoreBe(out, kBlockBytes, Apply(kFpTable, preoutput));
+  const uint64_t preoutput = Rounds(InitialPermutation(LoadBe(in, kBlockBytes)), decrypt);
+  StoreBe(out, kBlockBytes, FinalPermutation(preoutput));
 }
 
 void CDes::LoadKey(const unsigned char key[kBlockBytes]) {
   std::memcpy(key_slot_, key, kBlockBytes);
-  ComputeKeySchedule();
+  for (int i = 0; i < 2; ++i) {
+    if (schedules_[i].filled && std::memcmp(schedules_[i].key, key_slot_, kBlockBytes) == 0) {
+      current_ = i;
+      return;
+    }
+  }
+  // The other schedule is the older one: triple DES alternates two keys.
+  current_ = schedules_[current_].filled ? 1 - current_ : current_;
+  ComputeKeySchedule(key_slot_, &schedules_[current_]);
 }
 
 void CDes::EncryptBlock(unsigned char block[kBlockBytes], const unsigned char key[kBlockBytes]) {
@@ -205,18 +309,28 @@ void CDes::DecryptBlock(unsigned char block[kBlockBytes], const unsigned char ke
   CryptBlock(block, block, true);
 }
 
+// IP undoes FP, so between the three passes of triple DES both are left
+// out; each pass still loads its own key, and the result is the same.
+void CDes::TripleBlock(unsigned char block[kBlockBytes], const unsigned char key[kDoubleKeyBytes],
+                       bool decrypt) {
+  uint64_t x = InitialPermutation(LoadBe(block, kBlockBytes));
+  LoadKey(key);
+  x = Rounds(x, decrypt);
+  LoadKey(key + kBlockBytes);
+  x = Rounds(x, !decrypt);
+  LoadKey(key);
+  x = Rounds(x, decrypt);
+  StoreBe(block, kBlockBytes, FinalPermutation(x));
+}
+
 void CDes::TripleEncryptBlock(unsigned char block[kBlockBytes],
                               const unsigned char key[kDoubleKeyBytes]) {
-  EncryptBlock(block, key);
-  DecryptBlock(block, key + kBlockBytes);
-  EncryptBlock(block, key);
+  TripleBlock(block, key, false);
 }
 
 void CDes::TripleDecryptBlock(unsigned char block[kBlockBytes],
                               const unsigned char key[kDoubleKeyBytes]) {
-  DecryptBlock(block, key);
-  EncryptBlock(block, key + kBlockBytes);
-  DecryptBlock(block, key);
+  TripleBlock(block, key, true);
 }
 
 void CDes::HexBlock(char* text, const char* keyText, HexOp op) {

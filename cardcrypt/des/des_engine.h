@@ -7,6 +7,7 @@
 #define CARDCRYPT_DES_DES_ENGINE_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace cardcrypt {
 
@@ -15,10 +16,19 @@ constexpr int kBlockChars = 2 * kBlockBytes;
 constexpr int kDoubleKeyBytes = 16;
 constexpr int kDoubleKeyChars = 2 * kDoubleKeyBytes;
 
+// One round key: the six-bit groups of S1, S3, S5, S7 (even) and of S2, S4,
+// S6, S8 (odd), one group in the low six bits of each byte.
+struct RoundKey {
+  uint32_t even = 0;
+  uint32_t odd = 0;
+};
+
 // The work object of every DES, MAC and derivation export. It holds the key
 // slot and the round keys, so each call owns its own and no two calls share
-// state. Every block operation loads its key into the slot and recomputes all
-// sixteen round keys: nothing is cached between blocks.
+// state. Every block operation loads its key into the slot; the sixteen round
+// keys of the last two keys loaded are kept for the life of the object (one
+// export call), so that a call expands each of its keys once, triple DES's
+// K1 and K2 included, instead of once a block.
 class CDes {
  public:
   CDes() = default;
@@ -57,13 +67,26 @@ class CDes {
   enum class HexOp { kEncrypt, kDecrypt, kTripleEncrypt, kTripleDecrypt };
   void HexBlock(char* text, const char* keyText, HexOp op);
   void LoadKey(const unsigned char key[kBlockBytes]);
+  // The sixteen rounds of the key in the slot on the output |x| of IP;
+  // returns the preoutput R16 L16 that FP takes.
+  uint64_t Rounds(uint64_t x, bool decrypt) const;
+  void TripleBlock(unsigned char block[kBlockBytes], const unsigned char key[kDoubleKeyBytes],
+                   bool decrypt);
+
+  // A key and its round keys of 48 bits, round 1 first, each as the six-bit
+  // groups that meet S1..S8, placed where the cipher function wants them.
+  struct Schedule {
+    unsigned char key[kBlockBytes] = {};
+    RoundKey round_keys[16] = {};
+    bool filled = false;
+  };
   // PC-1 of the key slot, then for each round the left rotations of both
   // 28-bit halves and PC-2 into that round's key.
-  void ComputeKeySchedule();
+  static void ComputeKeySchedule(const unsigned char key[kBlockBytes], Schedule* out);
 
   unsigned char key_slot_[kBlockBytes] = {};
-  // Round keys of 48 bits, round 1 first, most significant bit first.
-  unsigned char round_keys_[16][6] = {};
+  Schedule schedules_[2];
+  int current_ = 0;  // the schedule of the key in the slot
 };
 
 // Bytes that must not outlive the call that used them (keys, chain values).
