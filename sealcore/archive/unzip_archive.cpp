@@ -129,7 +129,7 @@ bool HasDirectoryPart(const std::string& path) { return path.find('/') != std::s
 bool StageOutput(const std::string& path, const std::string& stored, const platform::FileId& keep,
                  platform::StagedFile* out) {
   if (out->StageBelowCurrentDirectory(path, false, nullptr, &keep)) return true;
-  if (errno != ENOENT || !HasDirectoryPart(path)) return false;
+  if (!HasDirectoryPart(path)) return false;
   std::string failed_directory;
   const bool staged = out->StageBelowCurrentDirectory(path, true, &failed_directory, &keep);
   if (!failed_directory.empty()) {

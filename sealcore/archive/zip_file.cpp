@@ -51,15 +51,13 @@ voidpf ZCALLBACK OpenStaged(voidpf opaque, const void*, int) {
 }
 
 // The file's size by seeking to its end, or -1 when it has no end to seek
-// to (files of /proc). Leaves the stream at its start.
+// to (files of /proc). The descriptor's own seek, since stdio would take the
+// size that fstat reports, 0 for those. Leaves the file at its start.
 long long MeasureSize(FILE* in) {
-  if (fseeko(in, 0, SEEK_END) != 0) {
-    std::clearerr(in);
-    return -1;
-  }
-  const off_t size = ftello(in);
-  if (fseeko(in, 0, SEEK_SET) != 0) return -1;
-  return size < 0 ? -1 : static_cast<long long>(size);
+  const int fd = fileno(in);
+  const off_t size = lseek(fd, 0, SEEK_END);
+  if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return -1;
+  return static_cast<long long>(size);
 }
 
 // Copies at most |limit| bytes of the file into the open entry. Returns 0,
