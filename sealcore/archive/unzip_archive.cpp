@@ -100,26 +100,6 @@ bool ClaimSpan(ArchiveState* state, ZPOS64_T start, ZPOS64_T size) {
   return true;
 }
 
-// The entry's name for a line: cut at a zero byte, as a C string ends, and
-// with control bytes in caret form (a newline as "^J", DEL as "^?", as
-// Info-ZIP shows them), so that a name cannot forge or break up lines.
-// Bytes from 0x80 up are the user's code set and pass unchanged.
-std::string Printable(std::string_view name) {
-  name = name.substr(0, name.find('\0'));
-  std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += '^';
-      out += static_cast<char>(byte ^ 0x40);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 bool HasDirectoryPart(const std::string& path) { return path.find('/') != std::string::npos; }
 
 // Prepares the new file for |path|, creating its directory chain when the
@@ -134,7 +114,7 @@ bool StageOutput(const std::string& path, const std::string& stored, const platf
   const bool staged = out->StageBelowCurrentDirectory(path, true, &failed_directory, &keep);
   if (!failed_directory.empty()) {
     std::printf("couldn't create directory %s\n",
-                Printable(std::string_view(stored).substr(0, failed_directory.size())).c_str());
+                PrintableName(std::string_view(stored).substr(0, failed_directory.size())).c_str());
   }
   return staged;
 }
@@ -180,7 +160,7 @@ int RefusalCode(const unz_file_info64& info) {
 // data is complete: an entry that fails leaves an existing file as it was.
 void ExtractFile(unzFile uf, ArchiveState* state, const std::string& path,
                  const std::string& stored, const unz_file_info64& info, char* buffer) {
-  const std::string shown = Printable(stored);
+  const std::string shown = PrintableName(stored);
   int err = RefusalCode(info);
   if (err == UNZ_OK) err = unzOpenCurrentFilePassword(uf, nullptr);
   if (err != UNZ_OK) {
@@ -249,9 +229,9 @@ bool ExtractEntry(unzFile uf, ArchiveState* state) {
   }
   std::string path;
   if (!EntryPathBelowCurrentDirectory(stored, &path)) {
-    std::printf("skipping unsafe entry %s\n", Printable(stored).c_str());
+    std::printf("skipping unsafe entry %s\n", PrintableName(stored).c_str());
   } else if (path.empty() || path.back() == '/') {
-    std::printf("creating directory %s\n", Printable(stored).c_str());
+    std::printf("creating directory %s\n", PrintableName(stored).c_str());
     // An existing directory, or one that cannot be made, is no reason to
     // stop; files below report what they cannot create.
     platform::MakeDirectoryBelowCurrentDirectory(path, true);
