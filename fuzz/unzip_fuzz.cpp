@@ -1,10 +1,10 @@
 // Any bytes as an archive to extract: every run ends, nothing appears
 // outside the directory extracted into, the archive itself is left as it
-// was, and no link or temporary file is left inside.
+// was, and no link is made inside.
 //
 // Layout, made once: ROOT/in.zip is the archive and ROOT/a/b/work the
-// current directory, so that a write escaping up to three levels lands
-// where it is seen.
+// current directory during a run, so that a write escaping up to three
+// levels lands where it is seen.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -24,6 +23,7 @@ namespace {
 
 std::string g_root;
 std::string g_archive;
+std::string g_work;
 
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> out;
@@ -37,12 +37,12 @@ std::set<std::string> Names(const std::string& dir) {
   return out;
 }
 
-// Removes what the run left and checks that none of it is a link or a
-// temporary file.
+// Removes what the run left and checks that none of it is a link. (A
+// temporary file left behind cannot be told from an entry of the same name
+// here; the unit tests compare whole trees for that.)
 int RemoveChecked(const char* path, const struct stat*, int type, struct FTW* ftw) {
   if (ftw->level == 0) return 0;
   if (type == FTW_SL || type == FTW_SLN) std::abort();
-  if (std::strncmp(path + ftw->base, ".sealkit-", 9) == 0) std::abort();
   if (type == FTW_DP || type == FTW_D) {
     if (rmdir(path) != 0) std::abort();
   } else if (unlink(path) != 0) {
@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(pattern.data())) std::abort();
   g_root = pattern;
   g_archive = g_root + "/in.zip";
+  g_work = g_root + "/a/b/work";
   if (mkdir((g_root + "/a").c_str(), 0777) != 0 || mkdir((g_root + "/a/b").c_str(), 0777) != 0 ||
-      mkdir((g_root + "/a/b/work").c_str(), 0777) != 0 ||
-      chdir((g_root + "/a/b/work").c_str()) != 0) {
+      mkdir((g_root + "/a/b/work").c_str(), 0777) != 0) {
     std::abort();
   }
   std::atexit(RemoveRoot);
@@ -90,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
     std::abort();
   }
+  // The fuzzer's own paths are relative to where it started: back there
+  // after the run.
+  const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (home < 0 || chdir(g_work.c_str()) != 0) std::abort();
   // The lines are not the subject here; they go nowhere.
   std::fflush(stdout);
   const int saved = dup(STDOUT_FILENO);
@@ -106,5 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Names(g_root + "/a/b") != std::set<std::string>{"work"}) std::abort();
   if (ReadAll(g_archive) != bytes) std::abort();
   if (nftw(".", RemoveChecked, 16, FTW_DEPTH | FTW_PHYS) != 0) std::abort();
+  if (fchdir(home) != 0) std::abort();
+  close(home);
   return 0;
 }
