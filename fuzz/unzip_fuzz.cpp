@@ -52,8 +52,9 @@ int RemoveChecked(const char* path, const struct stat*, int type, struct FTW* ft
 }
 
 void RemoveRoot() {
-  nftw(g_root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
-       16, FTW_DEPTH | FTW_PHYS);
+  nftw(
+      g_root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
+      16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string ReadAll(const std::string& path) {

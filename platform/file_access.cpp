@@ -212,7 +212,7 @@ bool StagedFile::Stage(const std::string& path, const FileId* keep) {
   std::string target = path;
   // Where an existing target's links lead, as fopen would have written.
   const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
-                                                        &std::free);
+                                                         &std::free);
   if (real) target = real.get();
   const size_t slash = target.rfind('/');
   std::string directory = ".";
@@ -248,7 +248,8 @@ bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const FileId* keep
         return false;
       }
       replaces = true;
-      mode = st.st_mode & 07777;
+      // Permission bits only: set-id bits do not pass to new content.
+      mode = st.st_mode & 0777;
     } else if (errno != ENOENT) {
       return false;
     }

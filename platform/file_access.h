@@ -68,8 +68,9 @@ int MakeDirectoryBelowCurrentDirectory(const std::string& path, bool make_parent
 // (never opened if it exists), mode 0666 less the umask. An existing target
 // must be a regular file that could be opened for writing (a read-only one
 // is refused, as a truncating open would be); the new file takes its
-// permission bits. Commit renames over the target, so a target with further
-// hard links leaves its other names with the old data.
+// permission bits (not its set-id bits). Commit renames over the target,
+// so a target with further hard links leaves its other names with the old
+// data.
 class StagedFile {
  public:
   StagedFile() = default;

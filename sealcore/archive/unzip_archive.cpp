@@ -154,8 +154,9 @@ int RefusalCode(const unz_file_info64& info) {
   return UNZ_OK;
 }
 
-// |path| is where the entry goes on disk; |shown| is the name the lines
-// show, as the archive records it, since that is the name the user knows.
+// |path| is where the entry goes on disk; |stored| is its name as the
+// archive records it, which the lines show, since that is the name the user
+// knows.
 // The data goes into a new file that takes the entry's name only once the
 // data is complete: an entry that fails leaves an existing file as it was.
 void ExtractFile(unzFile uf, ArchiveState* state, const std::string& path,

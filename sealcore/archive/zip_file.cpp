@@ -64,8 +64,8 @@ long long MeasureSize(FILE* in) {
 // or the error marked by the first failing round: -1 for a short read,
 // minizip's code for a write. With |must_end| the file must end within
 // |limit| bytes, else that is a read error too.
-int CopyIntoEntry(zipFile zf, FILE* in, const char* path, unsigned char* buffer,
-                  long long limit, bool must_end) {
+int CopyIntoEntry(zipFile zf, FILE* in, const char* path, unsigned char* buffer, long long limit,
+                  bool must_end) {
   int err = ZIP_OK;
   size_t got = 0;
   do {

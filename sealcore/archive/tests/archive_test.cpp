@@ -835,8 +835,9 @@ TEST_F(DamagedArchiveTest, NeverWritesOverTheArchiveBeingRead) {
       "    z.writestr('after.txt', 'after')\n");
   fs::create_hard_link("self.zip", "alias.zip");
   const std::string archive = ReadFile("self.zip");
-  EXPECT_EQ(Unzip("self"),
-            "self opened \nerror opening self.zip\nerror opening alias.zip\n extracting: after.txt\n");
+  EXPECT_EQ(
+      Unzip("self"),
+      "self opened \nerror opening self.zip\nerror opening alias.zip\n extracting: after.txt\n");
   EXPECT_EQ(ReadFile("self.zip"), archive);
   EXPECT_EQ(ReadFile("after.txt"), "after");
   EXPECT_EQ(Tree("."), (std::set<std::string>{"after.txt", "alias.zip", "self.zip"}));
@@ -878,8 +879,8 @@ TEST_F(DamagedArchiveTest, RefusesOverlappingEntries) {
             "skipping overlapping entry c (possible zip bomb)\n"
             "skipping overlapping entry d (possible zip bomb)\n extracting: z\n");
   EXPECT_EQ(fs::file_size("a"), 1u << 20);
-  EXPECT_EQ(Tree("."), (std::set<std::string>{"a", "bomb.zip", "into.zip", "one.zip", "stub.zip",
-                                              "z"}));
+  EXPECT_EQ(Tree("."),
+            (std::set<std::string>{"a", "bomb.zip", "into.zip", "one.zip", "stub.zip", "z"}));
   EXPECT_EQ(Unzip("into.zip"),
             "into.zip opened \n extracting: x\nskipping overlapping entry y (possible zip bomb)\n");
   EXPECT_FALSE(Exists("y"));
