@@ -1,10 +1,14 @@
 #include "platform/file_access.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -86,18 +90,48 @@ bool WalkDirectories(const std::string& path, bool make_directories, std::string
   return true;
 }
 
+constexpr char kTempPrefix[] = ".sealkit-";
+constexpr int kTempAttempts = 100;
+
+// Eight hex digits, unpredictable enough that another process cannot plant
+// the name first (and O_EXCL makes a planted one a retry, not a risk).
+std::string TempName() {
+  unsigned int r = 0;
+  if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    r = static_cast<unsigned int>(ts.tv_nsec) ^ static_cast<unsigned int>(getpid()) << 16;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = kTempPrefix;
+  for (int i = 0; i < 8; ++i, r >>= 4) name += kHex[r & 15];
+  return name;
+}
+
 }  // namespace
 
 FILE* OpenFileForReading(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return nullptr;
+  Fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return nullptr;
   struct stat st {};
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    errno = EISDIR;
+  if (fstat(fd.get(), &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return nullptr;
   }
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
+  FILE* f = fdopen(fd.get(), "rb");
+  if (f) fd.Release();
   return f;
+}
+
+bool IdOfOpenFile(int fd, FileId* id) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  return true;
 }
 
 int OpenBelowCurrentDirectory(const std::string& path, bool make_directories,
@@ -139,12 +173,12 @@ int OpenBelowCurrentDirectory(const std::string& path, bool make_directories,
   return fd;
 }
 
-int MakeDirectoryBelowCurrentDirectory(const std::string& path) {
+int MakeDirectoryBelowCurrentDirectory(const std::string& path, bool make_parents) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   Fd dir(-1);
   size_t leaf_start = 0;
-  if (!WalkDirectories(trimmed, false, nullptr, &dir, &leaf_start)) return -1;
+  if (!WalkDirectories(trimmed, make_parents, nullptr, &dir, &leaf_start)) return -1;
   const std::string leaf = trimmed.substr(leaf_start);
   if (leaf == "..") {
     errno = EPERM;
@@ -155,6 +189,120 @@ int MakeDirectoryBelowCurrentDirectory(const std::string& path) {
     return -1;
   }
   return mkdirat(dir.get(), leaf.c_str(), 0777);
+}
+
+bool StagedFile::StageBelowCurrentDirectory(const std::string& path, bool make_directories,
+                                            std::string* failed_directory, const FileId* keep) {
+  Discard();
+  Fd dir(-1);
+  size_t leaf_start = 0;
+  if (!WalkDirectories(path, make_directories, failed_directory, &dir, &leaf_start)) return false;
+  const std::string leaf = path.substr(leaf_start);
+  if (leaf.empty() || leaf == "." || leaf == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  if (!StageIn(dir.get(), leaf, keep)) return false;
+  dir.Release();
+  return true;
+}
+
+bool StagedFile::Stage(const std::string& path, const FileId* keep) {
+  Discard();
+  std::string target = path;
+  // Where an existing target's links lead, as fopen would have written.
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (real) target = real.get();
+  const size_t slash = target.rfind('/');
+  std::string directory = ".";
+  if (slash != std::string::npos) directory = slash == 0 ? "/" : target.substr(0, slash);
+  const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (leaf.empty() || leaf == "." || leaf == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  Fd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return false;
+  if (!StageIn(dir.get(), leaf, keep)) return false;
+  dir.Release();
+  return true;
+}
+
+bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const FileId* keep) {
+  bool replaces = false;
+  mode_t mode = 0;
+  {
+    // Opened, never truncated: the target must prove to be a regular file
+    // we could write, as the truncating open that this replaces required.
+    Fd existing(openat(dir_fd, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (existing.get() >= 0) {
+      struct stat st {};
+      if (fstat(existing.get(), &st) != 0) return false;
+      if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+      }
+      if (keep && keep->device == st.st_dev && keep->inode == st.st_ino) {
+        errno = EBUSY;
+        return false;
+      }
+      replaces = true;
+      // Permission bits only: set-id bits do not pass to new content.
+      mode = st.st_mode & 0777;
+    } else if (errno != ENOENT) {
+      return false;
+    }
+  }
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    const std::string name = TempName();
+    const int fd =
+        openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (replaces) fchmod(fd, mode);
+    dir_fd_ = dir_fd;
+    fd_ = fd;
+    temp_ = name;
+    leaf_ = leaf;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool StagedFile::Commit() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0 || renameat(dir_fd_, temp_.c_str(), dir_fd_, leaf_.c_str()) != 0) {
+    const int saved = errno;
+    Discard();
+    errno = saved;
+    return false;
+  }
+  temp_.clear();
+  Discard();
+  return true;
+}
+
+void StagedFile::Discard() {
+  const int saved = errno;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (dir_fd_ >= 0) {
+    if (!temp_.empty()) unlinkat(dir_fd_, temp_.c_str(), 0);
+    close(dir_fd_);
+  }
+  dir_fd_ = -1;
+  temp_.clear();
+  leaf_.clear();
+  errno = saved;
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -187,6 +188,70 @@ TEST_F(FileAccess, ReadingRefusesADirectory) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   EXPECT_EQ(platform::OpenFileForReading("missing.txt"), nullptr);
+  // Neither blocks: a FIFO without a writer, a device without end.
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  for (const char* path : {"fifo", "/dev/zero"}) {
+    errno = 0;
+    EXPECT_EQ(platform::OpenFileForReading(path), nullptr) << path;
+    EXPECT_EQ(errno, EINVAL) << path;
+  }
+}
+
+TEST_F(FileAccess, MakesADirectoryChainWhenAsked) {
+  EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory("p/q/r/", true), 0);
+  EXPECT_TRUE(fs::is_directory("p/q/r"));
+  fs::create_directory_symlink(outside_, "up");
+  EXPECT_EQ(platform::MakeDirectoryBelowCurrentDirectory("up/x/y/", true), -1);
+  EXPECT_FALSE(fs::exists(outside_ / "x"));
+}
+
+// The target keeps its content until Commit, and for good without it; no
+// temporary file stays behind either way.
+TEST_F(FileAccess, StagedFileReplacesOnlyOnCommit) {
+  Put("t.txt", "old");
+  chmod("t.txt", 0640);
+  {
+    platform::StagedFile staged;
+    ASSERT_TRUE(staged.StageBelowCurrentDirectory("t.txt", false, nullptr, nullptr));
+    EXPECT_EQ(write(staged.fd(), "new", 3), 3);
+    EXPECT_EQ(Get("t.txt"), "old");
+  }
+  EXPECT_EQ(Get("t.txt"), "old");
+  platform::StagedFile staged;
+  ASSERT_TRUE(staged.StageBelowCurrentDirectory("a/b/t.txt", true, nullptr, nullptr));
+  ASSERT_TRUE(staged.Commit());
+  ASSERT_TRUE(staged.StageBelowCurrentDirectory("t.txt", false, nullptr, nullptr));
+  EXPECT_EQ(write(staged.fd(), "new", 3), 3);
+  ASSERT_TRUE(staged.Commit());
+  EXPECT_EQ(Get("t.txt"), "new");
+  EXPECT_EQ(fs::status("t.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(".")) names.insert(e.path().string());
+  EXPECT_EQ(names, (std::set<std::string>{"./a", "./a/b", "./a/b/t.txt", "./t.txt"}));
+}
+
+TEST_F(FileAccess, StagedFileRefusesWhatItMayNotReplace) {
+  Put("kept.txt", "kept");
+  Put("readonly.txt", "ro");
+  chmod("readonly.txt", 0444);
+  fs::create_directory("dir");
+  fs::create_symlink(outside_ / "victim", "link");
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
+  platform::FileId kept{};
+  const int fd = open("kept.txt", O_RDONLY);
+  ASSERT_TRUE(platform::IdOfOpenFile(fd, &kept));
+  close(fd);
+  fs::create_hard_link("kept.txt", "alias.txt");
+  const bool root = geteuid() == 0;  // root may write a read-only file
+  for (const char* path : {"kept.txt", "alias.txt", "readonly.txt", "dir", "link", "fifo"}) {
+    if (root && std::string(path) == "readonly.txt") continue;
+    platform::StagedFile staged;
+    EXPECT_FALSE(staged.StageBelowCurrentDirectory(path, false, nullptr, &kept)) << path;
+    EXPECT_FALSE(staged.Stage(path, &kept)) << path;
+  }
+  EXPECT_EQ(Get("kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(outside_ / "victim"));
 }
 
 }  // namespace

@@ -46,4 +46,20 @@ bool EntryPathBelowCurrentDirectory(std::string_view stored, std::string* path) 
   return true;
 }
 
+std::string PrintableName(std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += '^';
+      out += static_cast<char>(byte ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace sealcore

@@ -37,6 +37,13 @@ std::string_view StoredName(std::string_view path);
 // (|stored| is the name as the archive records it, with its full length).
 bool EntryPathBelowCurrentDirectory(std::string_view stored, std::string* path);
 
+// |name|, an entry's name as the archive records it, as the lines show it:
+// cut at a zero byte, as a C string ends, and with control bytes in caret
+// form (a newline as "^J", DEL as "^?", as Info-ZIP shows them), so that a
+// name can neither forge nor break up a line. Bytes from 0x80 up belong to
+// the user's code set and pass unchanged.
+std::string PrintableName(std::string_view name);
+
 }  // namespace sealcore
 
 #endif

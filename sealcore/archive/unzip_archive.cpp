@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -23,6 +26,8 @@ namespace {
 
 constexpr size_t kReadBufferSize = 8192;
 constexpr char kZipSuffix[] = ".zip";
+// General purpose flag bit 0 (APPNOTE.TXT 4.4.4): the entry is encrypted.
+constexpr uLong kEncryptedFlag = 1;
 
 // Writes all |size| bytes, riding out short writes, as one fwrite item would.
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -38,23 +43,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Released on every way out, an exception included.
-class OutputFile {
- public:
-  explicit OutputFile(int fd) : fd_(fd) {}
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() { Close(); }
-  int get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
@@ -64,22 +52,71 @@ struct UnzCloser {
 };
 using Archive = std::unique_ptr<std::remove_pointer_t<unzFile>, UnzCloser>;
 
+// What the extraction learns about the archive file through minizip's file
+// functions, and what it remembers of the entries so far.
+struct ArchiveState {
+  seek64_file_func seek = nullptr;  // the stdio seek that does the work
+  ZPOS64_T last_seek_set = 0;
+  platform::FileId id{};
+  // Where the central directory starts; it and everything after it hold no
+  // entry's data.
+  ZPOS64_T directory_start = 0;
+  // The data of the entries extracted so far, as [start, end) by start.
+  std::map<ZPOS64_T, ZPOS64_T> spans;
+};
+
+// minizip's "open": regular files only, opened without blocking, so that a
+// FIFO cannot stall the call; the file's identity is kept, so that no entry
+// is written over the archive being read.
+voidpf ZCALLBACK OpenRegularFile(voidpf opaque, const void* name, int) {
+  FILE* f = platform::OpenFileForReading(static_cast<const char*>(name));
+  if (f && !platform::IdOfOpenFile(fileno(f), &static_cast<ArchiveState*>(opaque)->id)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+long ZCALLBACK RememberingSeek(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* state = static_cast<ArchiveState*>(opaque);
+  if (origin == ZLIB_FILEFUNC_SEEK_SET) state->last_seek_set = offset;
+  return state->seek(nullptr, stream, offset, origin);
+}
+
+// Records the data span [start, start + size) of the entry about to be
+// extracted. Returns false when it overlaps the data of an entry extracted
+// before or the central directory: that is how an archive of a few
+// kilobytes makes gigabytes, by pointing many entries at the same data.
+// Each byte of the archive then feeds at most one entry, which bounds the
+// output by the archive's size times deflate's largest ratio.
+bool ClaimSpan(ArchiveState* state, ZPOS64_T start, ZPOS64_T size) {
+  if (size == 0) return true;
+  const ZPOS64_T end = size > ~ZPOS64_T{0} - start ? ~ZPOS64_T{0} : start + size;
+  if (end > state->directory_start) return false;
+  auto next = state->spans.lower_bound(start);
+  if (next != state->spans.end() && next->first < end) return false;
+  if (next != state->spans.begin() && std::prev(next)->second > start) return false;
+  state->spans.emplace_hint(next, start, end);
+  return true;
+}
+
 bool HasDirectoryPart(const std::string& path) { return path.find('/') != std::string::npos; }
 
-// Opens the output file |path|, creating its directory chain when the first
-// try fails and there is one. Prints nothing but the chain's own complaint,
-// naming the directory by the bytes of |stored|, the entry's name as the
-// archive has it ("\" and "/" take the same places in both).
-int OpenOutput(const std::string& path, const std::string& stored) {
-  int fd = platform::OpenBelowCurrentDirectory(path, false, nullptr);
-  if (fd >= 0 || !HasDirectoryPart(path)) return fd;
+// Prepares the new file for |path|, creating its directory chain when the
+// first try fails and there is one. Prints nothing but the chain's own
+// complaint, naming the directory by the bytes of |stored|, the entry's name
+// as the archive has it ("\" and "/" take the same places in both).
+bool StageOutput(const std::string& path, const std::string& stored, const platform::FileId& keep,
+                 platform::StagedFile* out) {
+  if (out->StageBelowCurrentDirectory(path, false, nullptr, &keep)) return true;
+  if (!HasDirectoryPart(path)) return false;
   std::string failed_directory;
-  fd = platform::OpenBelowCurrentDirectory(path, true, &failed_directory);
+  const bool staged = out->StageBelowCurrentDirectory(path, true, &failed_directory, &keep);
   if (!failed_directory.empty()) {
-    std::printf("couldn't create directory %.*s\n", static_cast<int>(failed_directory.size()),
-                stored.c_str());
+    std::printf("couldn't create directory %s\n",
+                PrintableName(std::string_view(stored).substr(0, failed_directory.size())).c_str());
   }
-  return fd;
+  return staged;
 }
 
 void CloseEntryReporting(unzFile uf) {
@@ -104,37 +141,57 @@ bool CopyEntry(unzFile uf, int fd, char* buffer) {
   }
 }
 
-// |path| is where the entry goes on disk; |stored| is the name the lines
-// show, as the archive records it, since that is the name the user knows.
-void ExtractFile(unzFile uf, const std::string& path, const std::string& stored,
-                 const unz_file_info64& info, char* buffer) {
+// minizip's code for an entry it was asked to open without a password.
+int RefusalCode(const unz_file_info64& info) {
+  // Without a password minizip would hand out the ciphertext as the data.
+  if (info.flag & kEncryptedFlag) return UNZ_PARAMERROR;
   // minizip opens an entry of any other method in raw mode and would hand
   // out its compressed bytes (bzip2, LZMA, ...) as the file's content, with
   // no CRC check to notice; refuse it as minizip refuses a damaged header.
-  const bool known_method = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
-  const int err = known_method ? unzOpenCurrentFilePassword(uf, nullptr) : UNZ_BADZIPFILE;
+  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+    return UNZ_BADZIPFILE;
+  }
+  return UNZ_OK;
+}
+
+// |path| is where the entry goes on disk; |stored| is its name as the
+// archive records it, which the lines show, since that is the name the user
+// knows.
+// The data goes into a new file that takes the entry's name only once the
+// data is complete: an entry that fails leaves an existing file as it was.
+void ExtractFile(unzFile uf, ArchiveState* state, const std::string& path,
+                 const std::string& stored, const unz_file_info64& info, char* buffer) {
+  const std::string shown = PrintableName(stored);
+  int err = RefusalCode(info);
+  if (err == UNZ_OK) err = unzOpenCurrentFilePassword(uf, nullptr);
   if (err != UNZ_OK) {
     std::printf("error %d with zipfile in unzOpenCurrentFilePassword\n", err);
     unzCloseCurrentFile(uf);
     return;
   }
-  OutputFile out(OpenOutput(path, stored));
-  if (out.get() < 0) {
-    std::printf("error opening %s\n", stored.c_str());
+  if (!ClaimSpan(state, unzGetCurrentFileZStreamPos64(uf), info.compressed_size)) {
+    std::printf("skipping overlapping entry %s (possible zip bomb)\n", shown.c_str());
+    unzCloseCurrentFile(uf);
+    return;
+  }
+  platform::StagedFile out;
+  if (!StageOutput(path, stored, state->id, &out)) {
+    std::printf("error opening %s\n", shown.c_str());
     CloseEntryReporting(uf);
     return;
   }
-  std::printf(" extracting: %s\n", stored.c_str());
-  const bool ok = CopyEntry(uf, out.get(), buffer);
+  std::printf(" extracting: %s\n", shown.c_str());
+  bool ok = CopyEntry(uf, out.fd(), buffer);
   if (ok) {
-    // Set through the descriptor that wrote the file: a second open by name
-    // could fail (a umask without owner write) or reach another file.
     time_t modified = 0;
     if (platform::DosDateTimeToTime(static_cast<uint32_t>(info.dosDate), &modified)) {
-      platform::SetModificationTime(out.get(), modified);
+      platform::SetModificationTime(out.fd(), modified);
+    }
+    if (!out.Commit()) {
+      std::printf("error in writing extracted file\n");
+      ok = false;
     }
   }
-  out.Close();
   if (ok) {
     // This is where minizip compares the CRC; the data is kept either way,
     // since a damaged file may still be worth more than none.
@@ -158,7 +215,7 @@ int CurrentEntry(unzFile uf, unz_file_info64* info, std::string* name) {
 }
 
 // Extracts one entry. Returns false when extraction must stop.
-bool ExtractEntry(unzFile uf) {
+bool ExtractEntry(unzFile uf, ArchiveState* state) {
   unz_file_info64 info{};
   std::string stored;
   const int err = CurrentEntry(uf, &info, &stored);
@@ -173,32 +230,47 @@ bool ExtractEntry(unzFile uf) {
   }
   std::string path;
   if (!EntryPathBelowCurrentDirectory(stored, &path)) {
-    // The name is printed as far as a C string carries it.
-    std::printf("skipping unsafe entry %s\n", stored.c_str());
+    std::printf("skipping unsafe entry %s\n", PrintableName(stored).c_str());
   } else if (path.empty() || path.back() == '/') {
-    std::printf("creating directory %s\n", stored.c_str());
-    // Like a one-level mkdir: an existing directory or a missing parent is
-    // no reason to stop, and files below create what they need.
-    platform::MakeDirectoryBelowCurrentDirectory(path);
+    std::printf("creating directory %s\n", PrintableName(stored).c_str());
+    // An existing directory, or one that cannot be made, is no reason to
+    // stop; files below report what they cannot create.
+    platform::MakeDirectoryBelowCurrentDirectory(path, true);
   } else {
-    ExtractFile(uf, path, stored, info, buffer.get());
+    ExtractFile(uf, state, path, stored, info, buffer.get());
   }
   return true;
 }
 
-void ExtractAll(unzFile uf) {
+void ExtractAll(unzFile uf, ArchiveState* state) {
   unz_global_info64 global{};
   unzGetGlobalInfo64(uf, &global);
   for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
-    if (!ExtractEntry(uf)) return;
-    if (i + 1 < global.number_entry && unzGoToNextFile(uf) != UNZ_OK) return;
+    if (!ExtractEntry(uf, state)) return;
+    if (i + 1 == global.number_entry) return;
+    // A record that cannot be read (damaged, or missing because the count
+    // claims more than there are) is reported as reading the first one is.
+    const int err = unzGoToNextFile(uf);
+    if (err == UNZ_END_OF_LIST_OF_FILE) return;
+    if (err != UNZ_OK) {
+      std::printf("error %d with zipfile in unzGetCurrentFileInfo\n", err);
+      return;
+    }
   }
 }
 
-unzFile OpenArchive(const char* name) {
+unzFile OpenArchive(const std::string& name, ArchiveState* state) {
   zlib_filefunc64_def io;
   fill_fopen64_filefunc(&io);
-  return unzOpen2_64(name, &io);
+  state->seek = io.zseek64_file;
+  io.zopen64_file = OpenRegularFile;
+  io.zseek64_file = RememberingSeek;
+  io.opaque = state;
+  unzFile uf = unzOpen2_64(name.c_str(), &io);
+  // Opening ends by moving to the first central record: the directory's
+  // start, wherever the archive begins inside the file.
+  if (uf) state->directory_start = state->last_seek_set;
+  return uf;
 }
 
 }  // namespace
@@ -208,17 +280,19 @@ void UnzipArchive(const char* archive_name) {
   const std::string name(archive_name);
   // Neither name may exceed kArchiveNameMax; shortening one instead would
   // open some other archive.
+  // The state outlives the archive handle, whose file functions use it.
+  ArchiveState state;
   Archive uf;
-  if (name.size() <= kArchiveNameMax) uf.reset(OpenArchive(name.c_str()));
+  if (name.size() <= kArchiveNameMax) uf.reset(OpenArchive(name, &state));
   if (!uf && name.size() + std::strlen(kZipSuffix) <= kArchiveNameMax) {
-    uf.reset(OpenArchive((name + kZipSuffix).c_str()));
+    uf.reset(OpenArchive(name + kZipSuffix, &state));
   }
   if (!uf) {
     std::printf("Cannot open %s or %s.zip\n", archive_name, archive_name);
     return;
   }
   std::printf("%s opened \n", archive_name);
-  ExtractAll(uf.get());
+  ExtractAll(uf.get(), &state);
 }
 
 }  // namespace sealcore

@@ -305,11 +305,17 @@ SEALCORE_API int SEALCORE_CALL QENHash2(const unsigned char* data, int length,
 
 /* QENZip writes a new zip archive holding the one file |filePath|.
  *
- * |filePath|    the file to store, zero-terminated. It is stored deflated
- *               (zlib's default level) under its bare name: the text after
- *               the last "/" or "\" ("dir/a.txt" is stored as "a.txt"), with
- *               its modification time as a local DOS date and time. A file of
- *               4294967295 bytes or more is stored in zip64 form.
+ * |filePath|    the file to store, zero-terminated; a regular file (a
+ *               directory, FIFO or device is refused, without waiting on
+ *               it). It is stored deflated (zlib's default level) under its
+ *               bare name: the text after the last "/" or "\" ("dir/a.txt"
+ *               is stored as "a.txt"), with its modification time as a local
+ *               DOS date and time. The entry holds the bytes the file has
+ *               when the call measures it (by seeking to its end), also when
+ *               it grows meanwhile; a file of 4294967295 bytes or more is
+ *               stored in zip64 form. A file that has no end to seek to (as
+ *               in /proc) is read to its end, which must come within
+ *               4294967294 bytes ("error in reading" otherwise).
  * |archiveName| the archive to write, zero-terminated. Only its first
  *               QEN_ARCHIVE_NAME_MAX bytes are read. Everything after the
  *               last "." of those (directory parts included) is replaced by
@@ -317,25 +323,40 @@ SEALCORE_API int SEALCORE_CALL QENHash2(const unsigned char* data, int length,
  *               and "backup" give "backup.zip", "backup.tar.gz" gives
  *               "backup.tar.zip", "v1.2/out" gives "v1.zip"). The resulting
  *               name may have at most QEN_ARCHIVE_NAME_MAX bytes; a longer
- *               one is refused. An existing archive of that name is
- *               replaced.
+ *               one is refused. An existing archive of that name (a regular
+ *               file the caller may write) is replaced, keeping its
+ *               permission bits; one reached through a symbolic link is
+ *               replaced where the link leads. The archive may not be the
+ *               file being stored, under any of its names.
+ *
+ * The archive is built under a temporary name (".sealkit-" and eight hex
+ * digits) in the target's directory and takes the target's name only when
+ * complete: after any failure an existing archive is left as it was and no
+ * new file remains.
  *
  * Lines written, in this order, %s being the adjusted archive name or the
  * path as given:
- *   "creating %s\n"                      the archive was created;
- *   "error opening %s\n"                 it could not be created, or its
- *                                        name is too long: nothing is
- *                                        written and the call ends;
+ *   "creating %s\n"                      the archive was started;
+ *   "error opening %s\n"                 it could not be started: its
+ *                                        directory is missing, its name is
+ *                                        too long, taken by something else
+ *                                        than a writable regular file, or
+ *                                        names the file being stored;
+ *                                        nothing is written, the call ends;
  *   "File : %s is %lld bytes\n"          the file's size (omitted when the
- *                                        file cannot be opened);
+ *                                        file cannot be opened; 0 when it
+ *                                        has no end to seek to);
  *   "error in opening %s in zipfile\n"   the entry could not be started;
- *   "error in opening %s for reading\n"  the file could not be opened;
- *                                        the archive keeps an empty entry;
+ *   "error in opening %s for reading\n"  the file could not be opened or is
+ *                                        not a regular file;
  *   "error in reading %s\n"
  *   "error in writing %s in the zipfile\n"
  *   "error in closing %s in the zipfile\n"
- * After a failure past "creating" the archive is still closed, so it may hold
- * an incomplete entry.
+ *   "error closing %s\n"                 the archive could not be finished
+ *                                        (its directory not written, or it
+ *                                        could not take its name).
+ * Every line but "creating" and "File :" reports a failure, after which the
+ * archive is not written.
  *
  * Returns 0. Null arguments do nothing. */
 SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveName);
@@ -345,45 +366,71 @@ SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveN
  * |archiveName| the archive, zero-terminated; when it cannot be opened as
  *               given, the name with ".zip" appended is tried. Neither name
  *               may exceed QEN_ARCHIVE_NAME_MAX bytes (a longer one counts as
- *               not openable).
+ *               not openable), and only a regular file is opened (a FIFO or
+ *               device counts as not openable, without waiting on it).
  *
  * Entries are written in archive order under their stored paths, "\" read
- * as "/"; missing directories are created (mode 0777 less the umask),
- * existing files are overwritten, and each file's modification time is set
- * from the entry's DOS date read as local time (to two seconds; a date with
- * a field out of range, such as 30 February, is left unused). Encrypted
- * entries are not decrypted.
+ * as "/"; missing directories are created (mode 0777 less the umask), for
+ * directory entries the whole chain, existing files are overwritten, and
+ * each file's modification time is set from the entry's DOS date read as
+ * local time (to two seconds; a date with a field out of range, such as 30
+ * February, is left unused).
+ *
+ * Each file is written under a temporary name (".sealkit-" and eight hex
+ * digits) in its directory and takes its own name once its data is
+ * complete, before the CRC check (so a CRC mismatch keeps the data). An
+ * entry that fails leaves an existing file of its name as it was. The new
+ * file has mode 0666 less the umask, or the permission bits of the file it
+ * replaces; a file the caller may not write is not replaced.
  *
  * An entry is skipped, with nothing written for it, when its name is
  * absolute, starts with a drive ("C:"), has a ".." part or holds a zero
  * byte, when the way to it passes a symbolic link (its own name included),
- * and when its name is taken by something other than a regular file or
- * directory (a FIFO, a device). A file with further hard links is replaced,
- * not written through. Nothing is ever written outside the current
- * directory.
+ * when its name is taken by something other than a regular file or
+ * directory (a FIFO, a device) or by the archive being read (under any of
+ * its names), when it is encrypted (no password is ever used), and when its
+ * data overlap the data of an entry extracted before or the central
+ * directory (a "zip bomb": each byte of the archive then feeds at most one
+ * file). A file with further hard links is replaced, not written through.
+ * Nothing is ever written outside the current directory.
  *
- * Lines written (the name is the archive name as given, or the entry's name
- * as stored, "\" included):
+ * Entry names in the lines are shown up to a zero byte, with control bytes
+ * in caret form ("^J" for a newline, "^?" for DEL), so that no name can
+ * forge a line; other bytes pass as stored ("\" included).
+ *
+ * Lines written (the name is the archive name as given, or the entry's
+ * name):
  *   "%s opened \n"                       (note the blank before the line end)
  *   "Cannot open %s or %s.zip\n"         nothing was opened; the call ends;
  *   "creating directory %s\n"            a directory entry;
  *   " extracting: %s\n"                  a file entry, once its file is open;
  *   "skipping unsafe entry %s\n"
- *   "error opening %s\n"                 the output file cannot be created;
+ *   "skipping overlapping entry %s (possible zip bomb)\n"
+ *   "error opening %s\n"                 the output file cannot be created,
+ *                                        or its name is the archive's;
  *   "couldn't create directory %s\n"      a folder of the entry's path has
  *                                        no parent: the one above could not
  *                                        be made or is a file or a link;
  *                                        "error opening %s\n" follows;
- *   "error in writing extracted file\n"
- *   "error %d with zipfile in unzOpenCurrentFilePassword\n"
+ *   "error in writing extracted file\n"  the data could not be written, or
+ *                                        the file could not take its name;
+ *   "error %d with zipfile in unzOpenCurrentFilePassword\n"   the entry
+ *                                        cannot be decoded: -102 encrypted,
+ *                                        -103 a method other than stored or
+ *                                        deflated, or a damaged header;
  *   "error %d with zipfile in unzReadCurrentFile\n"
  *   "error %d with zipfile in unzCloseCurrentFile\n"   after a file whose
  *                                        data fails its CRC check (-105): the
  *                                        file is written all the same;
- *   "error %d with zipfile in unzGetCurrentFileInfo\n" extraction ends;
+ *   "error %d with zipfile in unzGetCurrentFileInfo\n" an entry's central
+ *                                        record cannot be read (damaged, or
+ *                                        missing when the archive claims more
+ *                                        entries than it has): extraction
+ *                                        ends;
  *   "Error allocating memory"            (no line end) extraction ends.
- * The codes are minizip's (UNZ_BADZIPFILE -103, UNZ_CRCERROR -105, ...).
- * A file entry that fails is skipped and the next one follows.
+ * The codes are minizip's (UNZ_PARAMERROR -102, UNZ_BADZIPFILE -103,
+ * UNZ_CRCERROR -105, ...). A file entry that fails is skipped and the next
+ * one follows.
  *
  * Returns 0. A null argument does nothing. */
 SEALCORE_API int SEALCORE_CALL QENUnzip(const char* archiveName);

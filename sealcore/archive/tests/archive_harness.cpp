@@ -60,6 +60,7 @@ std::string CaptureStdout(const std::function<int()>& call, ChildLimits limits) 
       const rlimit lim{limits.max_file_size, limits.max_file_size};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (limits.max_seconds) alarm(limits.max_seconds);
     const int result = call();
     std::fflush(stdout);
     if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) _exit(4);

@@ -38,6 +38,9 @@ class ScratchTest : public ::testing::Test {
 
 struct ChildLimits {
   rlim_t max_file_size = 0;  // RLIMIT_FSIZE in bytes; 0 leaves it alone
+  // A call that could hang when it regresses (a FIFO) is ended by SIGALRM
+  // after this many seconds, which fails the test; 0: no limit.
+  unsigned max_seconds = 0;
 };
 
 // Runs |call| in a child process whose standard output goes to a pipe, and

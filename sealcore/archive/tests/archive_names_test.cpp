@@ -8,6 +8,7 @@ namespace {
 
 using sealcore::ArchiveFileName;
 using sealcore::EntryPathBelowCurrentDirectory;
+using sealcore::PrintableName;
 using sealcore::StoredName;
 
 TEST(ArchiveFileName, ReplacesTheLastExtensionOrAppendsOne) {
@@ -108,6 +109,22 @@ TEST(EntryPath, ConfinesNamesToTheCurrentDirectory) {
       EXPECT_EQ(path, "untouched") << c.stored;
     }
   }
+}
+
+TEST(PrintableName, ShowsControlBytesInCaretForm) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"a\nb", "a^Jb"},
+      {"\r\t\x1b\x7f", "^M^I^[^?"},
+      {"\x01\x1f", "^A^_"},
+      {std::string("nul\0.txt", 8), "nul"},
+      {"\xe7\xad\xbe\x80\x9f\xff", "\xe7\xad\xbe\x80\x9f\xff"},  // code-set bytes
+      {"^J", "^J"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // QENZip and QENUnzip behaviour through the core functions, judged by
 // independent peers: Python's zipfile and Info-ZIP's zip and unzip.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive_harness.h"
@@ -183,22 +186,30 @@ TEST_F(ZipTest, ReplacesAnExistingArchive) {
   EXPECT_EQ(Shell("unzip -tqq old.zip"), 0);
 }
 
-TEST_F(ZipTest, ReportsFailures) {
+// Every failure leaves the directory as it was: an archive already under
+// the target name keeps its bytes and no half-built one stays behind.
+// Special files are refused without blocking on them.
+TEST_F(ZipTest, ReportsFailuresAndKeepsTheOldArchive) {
   WriteFile("data.txt", "abc");
   fs::create_directory("taken.zip");
   fs::create_directory("folder");
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
   const std::string long_path = "d/" + std::string(70000, 'n');
   const struct {
     const char* label;
     std::string file;
     std::string archive;
     std::string lines;
-    const char* created;  // the archive left behind, holding one empty entry
+    const char* old;  // an archive there before, or nullptr
   } cases[] = {
       {"missing file", "missing.txt", "miss",
        "creating miss.zip\nerror in opening missing.txt for reading\n", "miss.zip"},
       {"a directory as file", "folder", "dir",
        "creating dir.zip\nerror in opening folder for reading\n", "dir.zip"},
+      {"a FIFO without a writer", "fifo", "fifo",
+       "creating fifo.zip\nerror in opening fifo for reading\n", "fifo.zip"},
+      {"a device without end", "/dev/zero", "zero",
+       "creating zero.zip\nerror in opening /dev/zero for reading\n", nullptr},
       // Reading address 0 of our own memory fails (EIO); it has no end to seek.
       {"unreadable data", "/proc/self/mem", "mem",
        "creating mem.zip\nFile : /proc/self/mem is 0 bytes\nerror in reading /proc/self/mem\n",
@@ -209,26 +220,91 @@ TEST_F(ZipTest, ReportsFailures) {
        nullptr},
       // minizip refuses a stored name longer than a header's 16-bit field.
       {"stored name too long", long_path, "long",
-       "creating long.zip\nerror in opening " + long_path + " in zipfile\n", nullptr},
+       "creating long.zip\nerror in opening " + long_path + " in zipfile\n", "long.zip"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    if (c.old) WriteFile(c.old, "the old archive");
     const auto before = Tree(".");
-    EXPECT_EQ(Zip(c.file, c.archive), c.lines);
-    auto after = Tree(".");
-    if (c.created) {
-      EXPECT_EQ(after.erase(c.created), 1u);
-      EXPECT_EQ(PythonView(c.created, ""), c.file.substr(c.file.rfind('/') + 1) + " 8 20 0 0\n");
-      fs::remove(c.created);
-    }
-    if (c.archive == "long") {
-      // The archive is closed without an entry.
-      EXPECT_EQ(after.erase("long.zip"), 1u);
-      EXPECT_EQ(PythonView("long.zip", ""), "");
-      fs::remove("long.zip");
-    }
-    EXPECT_EQ(after, before);
+    ChildLimits limits;
+    limits.max_seconds = 20;
+    EXPECT_EQ(Zip(c.file, c.archive, limits), c.lines);
+    EXPECT_EQ(Tree("."), before);
+    if (c.old) EXPECT_EQ(ReadFile(c.old), "the old archive");
   }
+}
+
+// The input is opened before the archive is made, so zipping a file into
+// an archive of its own name (or another name of it) is refused rather
+// than truncating the input first.
+TEST_F(ZipTest, RefusesToWriteOverItsInput) {
+  WriteFile("notes.zip", "my notes");
+  WriteFile("plain.txt", "plain");
+  fs::create_hard_link("plain.txt", "hard.zip");
+  fs::create_symlink("plain.txt", "soft.zip");
+  const struct {
+    const char* file;
+    const char* archive;
+    const char* lines;
+  } cases[] = {
+      {"notes.zip", "notes", "error opening notes.zip\n"},
+      {"plain.txt", "hard", "error opening hard.zip\n"},
+      {"plain.txt", "soft", "error opening soft.zip\n"},
+  };
+  const auto before = Tree(".");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(Zip(c.file, c.archive), c.lines);
+  }
+  EXPECT_EQ(Tree("."), before);
+  EXPECT_EQ(ReadFile("notes.zip"), "my notes");
+  EXPECT_EQ(ReadFile("plain.txt"), "plain");
+}
+
+// An existing archive reached through a symbolic link is replaced where the
+// link leads, as writing through it would; the link stays a link.
+TEST_F(ZipTest, ReplacesAnArchiveWhereItsLinkLeads) {
+  fs::create_directory("store");
+  WriteFile("store/real.zip", "old");
+  fs::create_symlink("store/real.zip", "current.zip");
+  WriteFile("data.txt", "abc");
+  EXPECT_EQ(Zip("data.txt", "current"), "creating current.zip\nFile : data.txt is 3 bytes\n");
+  EXPECT_TRUE(fs::is_symlink("current.zip"));
+  EXPECT_EQ(PythonView("store/real.zip", "data.txt"), "data.txt 8 20 0 0 date ok data ok\n");
+  EXPECT_EQ(Tree("."),
+            (std::set<std::string>{"current.zip", "data.txt", "store/", "store/real.zip"}));
+}
+
+// A file that grows while it is read: the entry holds exactly the bytes
+// measured at the start, so its headers (without zip64) stay true. The
+// growth runs in this process while the call runs in its child; whenever
+// the measurement falls, the entry must match the size printed.
+TEST_F(ZipTest, StoresTheSizeMeasuredAtTheStart) {
+  const std::string start = MixedBytes(8 << 20, 11);
+  WriteFile("grow.bin", start);
+  std::atomic<bool> stop{false};
+  std::thread grower([&] {
+    const int fd = open("grow.bin", O_WRONLY | O_APPEND);
+    const std::string chunk = MixedBytes(1 << 16, 12);
+    for (int i = 0; i < 1024 && !stop; ++i) {
+      if (write(fd, chunk.data(), chunk.size()) < 0) break;
+      usleep(200);
+    }
+    close(fd);
+  });
+  const std::string out = Zip("grow.bin", "grow");
+  stop = true;
+  grower.join();
+  const std::string prefix = "creating grow.zip\nFile : grow.bin is ";
+  ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+  const size_t measured = std::stoul(out.substr(prefix.size()));
+  EXPECT_EQ(out, prefix + std::to_string(measured) + " bytes\n");
+  EXPECT_EQ(Shell("unzip -tqq grow.zip"), 0);
+  EXPECT_EQ(Python("import zipfile\n"
+                   "(i,) = zipfile.ZipFile('grow.zip').infolist()\n"
+                   "data = zipfile.ZipFile('grow.zip').read(i)\n"
+                   "print(i.file_size, data == open('grow.bin', 'rb').read()[:len(data)])\n"),
+            std::to_string(measured) + " True\n");
 }
 
 // The archive may not grow beyond a limit (RLIMIT_FSIZE): a big file fails
@@ -416,8 +492,16 @@ TEST_F(UnzipTest, PrintsNamesAsStored) {
       {"blocker\\x.txt", "error opening blocker\\x.txt\n", nullptr},
       {"blocker\\sub\\x.txt",
        "couldn't create directory blocker\\sub\nerror opening blocker\\sub\\x.txt\n", nullptr},
-      {"plain/dir/", "creating directory plain/dir/\n", nullptr},  // one level only
+      // A directory entry makes the folders above it too.
+      {"plain/dir/", "creating directory plain/dir/\n", "plain/dir/"},
       {"plain/", "creating directory plain/\n", "plain/"},
+      {"deep/er/still/", "creating directory deep/er/still/\n", "deep/er/still/"},
+      // Control bytes are shown in caret form, so that no name can forge a
+      // line.
+      {"evil\n extracting: forged.txt", " extracting: evil^J extracting: forged.txt\n",
+       "evil\n extracting: forged.txt"},
+      {"tab\tcr\rdel\x7f.txt", " extracting: tab^Icr^Mdel^?.txt\n", "tab\tcr\rdel\x7f.txt"},
+      {"esc\x1b[2J/", "creating directory esc^[[2J/\n", "esc\x1b[2J/"},
   };
   std::string script = "import zipfile\nwith zipfile.ZipFile('names.zip', 'w') as z:\n";
   std::string expected = "names.zip opened \n";
@@ -438,7 +522,6 @@ TEST_F(UnzipTest, PrintsNamesAsStored) {
     }
   }
   EXPECT_EQ(ReadFile("blocker"), "a file where a directory would go");
-  EXPECT_FALSE(Exists("plain/dir"));
 }
 
 // A level of the chain that cannot be made (here: a file, a dangling or any
@@ -638,6 +721,12 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
       "    for _ in range(nth): at = data.index(b'PK\\x01\\x02', at + 1)\n"
       "    data[at + 2] = 9\n"
       "    open(name, 'wb').write(data)\n"
+      "with zipfile.ZipFile('count.zip', 'w') as z:\n"
+      "    for n in ('n1.txt', 'n2.txt'): z.writestr(n, n)\n"
+      "data = bytearray(open('count.zip', 'rb').read())\n"
+      "end = data.rindex(b'PK\\x05\\x06')\n"
+      "data[end + 8:end + 12] = b'\\x03\\x00\\x03\\x00'\n"
+      "open('count.zip', 'wb').write(data)\n"
       "central('central1.zip', 1)\n"
       "central('central2.zip', 2)\n"
       "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
@@ -645,6 +734,9 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
       "    z.writestr('small.txt', b'small')\n");
   WriteFile("blocker", "a file where a directory would go");
   fs::create_directory("taken");
+  // Entries that fail part way leave existing files as they were.
+  WriteFile("d.txt", "the old d");
+  WriteFile("big.bin", "the old big");
   ChildLimits limits;
   limits.max_file_size = 16 << 10;
   const struct {
@@ -670,12 +762,19 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
        "blocked.zip opened \nerror opening blocker/x.txt\nerror opening taken\n extracting: "
        "ok.txt\n",
        {}},
-      // A broken directory record ends the extraction: at the first entry
-      // with a line, when moving to a later one without.
+      // A broken directory record ends the extraction with a line.
       {"central1.zip",
        "central1.zip opened \nerror -103 with zipfile in unzGetCurrentFileInfo\n",
        {}},
-      {"central2.zip", "central2.zip opened \n extracting: c1.txt\n", {}},
+      {"central2.zip",
+       "central2.zip opened \n extracting: c1.txt\nerror -103 with zipfile in "
+       "unzGetCurrentFileInfo\n",
+       {}},
+      // The end record claims one entry more than the directory holds.
+      {"count.zip",
+       "count.zip opened \n extracting: n1.txt\n extracting: n2.txt\nerror -103 with zipfile "
+       "in unzGetCurrentFileInfo\n",
+       {}},
       {"big.zip",
        "big.zip opened \n extracting: big.bin\nerror in writing extracted file\n"
        " extracting: small.txt\n",
@@ -696,10 +795,111 @@ TEST_F(DamagedArchiveTest, ReportsEachEntryAndGoesOn) {
   EXPECT_EQ(ReadFile("blocker"), "a file where a directory would go");
   EXPECT_TRUE(fs::is_directory("taken"));
   EXPECT_EQ(ReadFile("ok.txt"), "ok.txt");
-  EXPECT_EQ(fs::file_size("big.bin"), 16u << 10);
+  EXPECT_EQ(ReadFile("d.txt"), "the old d");
+  EXPECT_EQ(ReadFile("big.bin"), "the old big");
+  EXPECT_EQ(ReadFile("n2.txt"), "n2.txt");
   EXPECT_EQ(ReadFile("small.txt"), "small");
   EXPECT_EQ(ReadFile("c1.txt"), "c1.txt");
   EXPECT_FALSE(Exists("c2.txt"));
+}
+
+// An encrypted entry is refused before anything is touched: without a
+// password minizip would hand out the ciphertext, which used to replace an
+// existing file of the same name.
+TEST_F(DamagedArchiveTest, RefusesEncryptedEntriesAndKeepsExistingFiles) {
+  MakeSource("secret.txt", "the secret text\n", kSummer);
+  MakeSource("open.txt", "not secret\n", kSummer);
+  ASSERT_EQ(Shell("cd '" + root_ + "/src' && zip -q -X -P pass '" + work_ +
+                  "/locked.zip' secret.txt && zip -q -X '" + work_ + "/locked.zip' open.txt"),
+            0);
+  WriteFile("secret.txt", "precious");
+  const auto before = Tree(".");
+  EXPECT_EQ(Unzip("locked.zip"),
+            "locked.zip opened \nerror -102 with zipfile in unzOpenCurrentFilePassword\n"
+            " extracting: open.txt\n");
+  EXPECT_EQ(ReadFile("secret.txt"), "precious");
+  EXPECT_EQ(ReadFile("open.txt"), "not secret\n");
+  auto after = Tree(".");
+  EXPECT_EQ(after.erase("open.txt"), 1u);
+  EXPECT_EQ(after, before);
+}
+
+// An entry may not replace the archive being read, under its own name or
+// another name of the same file.
+TEST_F(DamagedArchiveTest, NeverWritesOverTheArchiveBeingRead) {
+  Python(
+      "import zipfile\n"
+      "with zipfile.ZipFile('self.zip', 'w') as z:\n"
+      "    z.writestr('self.zip', 'not an archive')\n"
+      "    z.writestr('alias.zip', 'not an archive either')\n"
+      "    z.writestr('after.txt', 'after')\n");
+  fs::create_hard_link("self.zip", "alias.zip");
+  const std::string archive = ReadFile("self.zip");
+  EXPECT_EQ(
+      Unzip("self"),
+      "self opened \nerror opening self.zip\nerror opening alias.zip\n extracting: after.txt\n");
+  EXPECT_EQ(ReadFile("self.zip"), archive);
+  EXPECT_EQ(ReadFile("after.txt"), "after");
+  EXPECT_EQ(Tree("."), (std::set<std::string>{"after.txt", "alias.zip", "self.zip"}));
+}
+
+// Entries whose data overlap the data of another entry or the central
+// directory are refused: that is how a small archive makes a huge output
+// (here 4 entries share one MiB of zeros; in the wild, thousands). An
+// archive behind a prefix (a self-extractor stub) is sound and extracts.
+TEST_F(DamagedArchiveTest, RefusesOverlappingEntries) {
+  Python(
+      "import struct, zipfile\n"
+      "with zipfile.ZipFile('one.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    z.writestr('a', bytes(1 << 20))\n"
+      "    z.writestr('z', b'last')\n"
+      "data = open('one.zip', 'rb').read()\n"
+      "cd = data.index(b'PK\\x01\\x02')\n"
+      "end = data.rindex(b'PK\\x05\\x06')\n"
+      "first = data[cd:data.index(b'PK\\x01\\x02', cd + 1)]\n"
+      "records = first + b''.join(first[:46] + n + first[47:] for n in (b'b', b'c', b'd'))\n"
+      "records += data[cd + len(first):end]\n"
+      "eocd = bytearray(data[end:])\n"
+      "eocd[8:16] = struct.pack('<HHI', 5, 5, len(records))\n"
+      "open('bomb.zip', 'wb').write(data[:cd] + records + eocd)\n"
+      "with zipfile.ZipFile('into.zip', 'w') as z:\n"
+      "    z.writestr('x', b'hello')\n"
+      "    z.writestr('y', b'world')\n"
+      "data = bytearray(open('into.zip', 'rb').read())\n"
+      "with zipfile.ZipFile('into.zip') as z: i = z.getinfo('y')\n"
+      "size = len(data) - (i.header_offset + 30 + 1) + 10\n"
+      "data[i.header_offset + 18:i.header_offset + 22] = struct.pack('<I', size)\n"
+      "cy = data.rindex(b'PK\\x01\\x02')\n"
+      "data[cy + 20:cy + 24] = struct.pack('<I', size)\n"
+      "open('into.zip', 'wb').write(data)\n"
+      "open('stub.zip', 'wb').write(b'#!stub\\n' * 100 + open('one.zip', 'rb').read())\n");
+  EXPECT_EQ(Unzip("bomb.zip"),
+            "bomb.zip opened \n extracting: a\n"
+            "skipping overlapping entry b (possible zip bomb)\n"
+            "skipping overlapping entry c (possible zip bomb)\n"
+            "skipping overlapping entry d (possible zip bomb)\n extracting: z\n");
+  EXPECT_EQ(fs::file_size("a"), 1u << 20);
+  EXPECT_EQ(Tree("."),
+            (std::set<std::string>{"a", "bomb.zip", "into.zip", "one.zip", "stub.zip", "z"}));
+  EXPECT_EQ(Unzip("into.zip"),
+            "into.zip opened \n extracting: x\nskipping overlapping entry y (possible zip bomb)\n");
+  EXPECT_FALSE(Exists("y"));
+  fs::remove("a");
+  fs::remove("z");
+  EXPECT_EQ(Unzip("stub.zip"), "stub.zip opened \n extracting: a\n extracting: z\n");
+  EXPECT_EQ(ReadFile("a"), std::string(1 << 20, '\0'));
+  EXPECT_EQ(ReadFile("z"), "last");
+}
+
+// Only regular files are opened as archives, without blocking on a FIFO.
+TEST_F(UnzipTest, RefusesAFifoAsArchive) {
+  ASSERT_EQ(mkfifo("pipe.zip", 0666), 0);
+  ChildLimits limits;
+  limits.max_seconds = 20;
+  for (const std::string name : {"pipe", "pipe.zip", "/dev/zero"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Unzip(name, limits), "Cannot open " + name + " or " + name + ".zip\n");
+  }
 }
 
 // Archives that try to write outside the current directory.
