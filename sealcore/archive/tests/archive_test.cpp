@@ -230,7 +230,9 @@ TEST_F(ZipTest, ReportsFailuresAndKeepsTheOldArchive) {
     limits.max_seconds = 20;
     EXPECT_EQ(Zip(c.file, c.archive, limits), c.lines);
     EXPECT_EQ(Tree("."), before);
-    if (c.old) EXPECT_EQ(ReadFile(c.old), "the old archive");
+    if (c.old) {
+      EXPECT_EQ(ReadFile(c.old), "the old archive");
+    }
   }
 }
 
