@@ -57,7 +57,7 @@ int FinishOutput(int status) {
 int main(int argc, char** argv) {
   const std::vector<Command> commands = AllCommands();
   if (argc < 2) {
-    std::fputs(Overview(commands).c_str(), stderr);
+    std::fputs("sealtool: missing command\nTry 'sealtool --help'.\n", stderr);
     return sealtool::kExitUsage;
   }
   const std::string first = argv[1];

@@ -19,7 +19,10 @@ namespace sealtool {
 
 namespace {
 
-constexpr size_t kMaxTextBytes = SEALCORE_PIN_SIZE - 1;  // UserName and PIN alike
+constexpr size_t kMaxPasswordBytes = SEALCORE_PIN_SIZE - 1;
+// The reading side keeps a name only when it fits the field with its
+// terminator and one byte to spare, so a 20-byte name would come back empty.
+constexpr size_t kMaxUserNameBytes = SEALCORE_NAME_SIZE - 2;
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -40,8 +43,8 @@ Secret AskNewPassword(SecretInput* input) {
     if (again.text() != password.text()) throw Failure("the two passwords differ");
   }
   if (password.empty()) throw Failure("the password is empty");
-  if (password.text().size() > kMaxTextBytes) {
-    throw Failure("the password is over " + std::to_string(kMaxTextBytes) + " bytes");
+  if (password.text().size() > kMaxPasswordBytes) {
+    throw Failure("the password is over " + std::to_string(kMaxPasswordBytes) + " bytes");
   }
   if (password.text().find('\0') != std::string::npos) {
     throw Failure("the password holds a zero byte");
@@ -54,8 +57,9 @@ int RunCreate(const ParsedArgs& args) {
   const std::string out = args.operands[0];
   if (!args.Has("user")) throw UsageError("--user NAME is required");
   const std::string user = args.Value("user");
-  if (user.size() > kMaxTextBytes) {
-    throw Failure("the user name is over " + std::to_string(kMaxTextBytes) + " bytes");
+  if (user.size() > kMaxUserNameBytes) {
+    throw Failure("the user name is over " + std::to_string(kMaxUserNameBytes) +
+                  " bytes (a longer name would read back empty)");
   }
   const bool image_from_stdin = args.Value("image") == "-";
   const bool cert_from_stdin = args.Value("cert") == "-";
@@ -225,7 +229,7 @@ std::vector<Command> SampleCommands() {
        "                      [--cert FILE [--cert-type N]] [--force] [--pin-stdin]\n"
        "Makes a signature sample. The password is asked for twice on a terminal, or\n"
        "read as one line of standard input (always with --pin-stdin).\n"
-       "  --user NAME      the signer's name, at most 20 bytes\n"
+       "  --user NAME      the signer's name, at most 19 bytes\n"
        "  --image FILE     the seal image, at most 12288 bytes (a GIF for sealpin)\n"
        "  --width, --height  the image's size; read from a GIF, PNG, JPEG or BMP\n"
        "                   header when not given\n"
