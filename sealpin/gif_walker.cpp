@@ -87,7 +87,7 @@ int64_t GifWalker::BlockLength(uint32_t offset) const {
       head = kPlainTextHead;
       break;
     case GifBlockKind::kGraphicControl:
-      return offset + uint64_t{kControlLength} <= m_dataSize ? kControlLength : -1;
+      return offset + uint64_t{kControlLength} <= m_dataSize ? int64_t{kControlLength} : -1;
     case GifBlockKind::kTrailer:
       return 1;
     case GifBlockKind::kImage:
