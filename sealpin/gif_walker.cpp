@@ -24,17 +24,14 @@ uint32_t ColourTableSize(uint8_t packed) {
 
 GifWalker::GifWalker(const uint8_t* data, uint32_t size)
     : m_data(data), m_dataSize(data ? size : 0) {
-  if (IsGif() && m_dataSize >= kHeaderAndScreen) {
+  m_isGif = m_dataSize >= 6 &&
+            (std::memcmp(m_data, "GIF87a", 6) == 0 || std::memcmp(m_data, "GIF89a", 6) == 0);
+  if (m_isGif && m_dataSize >= kHeaderAndScreen) {
     m_screenWidth = Load16Le(m_data + 6);
     m_screenHeight = Load16Le(m_data + 8);
     m_globalTableSize = ColourTableSize(m_data[10]);
   }
   Rewind();
-}
-
-bool GifWalker::IsGif() const {
-  return m_dataSize >= 6 &&
-         (std::memcmp(m_data, "GIF87a", 6) == 0 || std::memcmp(m_data, "GIF89a", 6) == 0);
 }
 
 void GifWalker::Rewind() { m_readOffset = m_globalTableSize + kHeaderAndScreen; }
@@ -121,7 +118,7 @@ bool GifWalker::SkipExtensions(bool also_control) {
 }
 
 bool GifWalker::SkipGraphicBlock() {
-  if (m_dataSize == 0) return false;
+  if (!m_isGif) return false;
   if (!SkipExtensions(false)) return false;
   if (KindAt(m_readOffset) == GifBlockKind::kGraphicControl) {
     if (!Advance() || !SkipExtensions(true)) return false;
@@ -137,7 +134,7 @@ uint32_t GifWalker::CountGraphicBlocks() {
 }
 
 bool GifWalker::ExtractFrame(GifFrame* frame) {
-  if (m_dataSize == 0 || frame == nullptr) return false;
+  if (!m_isGif || frame == nullptr) return false;
   if (!SkipExtensions(false)) return false;
   const uint32_t start = m_readOffset;
   GifFrame out;

@@ -52,8 +52,9 @@ class GifWalker {
   // |data| holds |size| bytes; null data walks as empty.
   GifWalker(const uint8_t* data, uint32_t size);
 
-  // True when the data starts with "GIF87a" or "GIF89a".
-  bool IsGif() const;
+  // True when the data starts with "GIF87a" or "GIF89a". Other data is
+  // never walked: it has no graphic blocks and yields no frames.
+  bool IsGif() const { return m_isGif; }
   // Size in bytes of the global colour table (0 when the GIF has none or the
   // data is too short to hold the logical screen descriptor).
   uint32_t GlobalTableSize() const { return m_globalTableSize; }
@@ -93,6 +94,7 @@ class GifWalker {
 
   const uint8_t* m_data;
   uint32_t m_dataSize;
+  bool m_isGif = false;
   uint32_t m_readOffset = 0;
   uint32_t m_globalTableSize = 0;
   uint32_t m_screenWidth = 0;

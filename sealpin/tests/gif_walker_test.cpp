@@ -200,6 +200,9 @@ void GifWalkerTest::malformedData_data() {
   QTest::newRow("header only") << Bytes{'G', 'I', 'F', '8', '9', 'a'} << true << 0;
   QTest::newRow("other version") << Bytes{'G', 'I', 'F', '8', '8', 'a', 2, 0, 2, 0, 0, 0, 0}
                                  << false << 0;
+  Bytes not_gif = with(image);
+  not_gif[3] = 0xFF;
+  QTest::newRow("blocks behind a header that is not a GIF's") << not_gif << false << 0;
   QTest::newRow("trailer at once") << with({0x3B}) << true << 0;
   QTest::newRow("unknown introducer") << with({0x55}) << true << 0;
   QTest::newRow("unknown extension label") << with({0x21, 0x77, 0}) << true << 0;
