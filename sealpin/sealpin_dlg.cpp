@@ -106,11 +106,6 @@ void CSealpinDlg::Report(const QString& text) {
   m_services->ShowMessage(this, text, kCaption, DialogServices::Icon::kNone);
 }
 
-void CSealpinDlg::SelectAndFocus(QLineEdit* edit) {
-  edit->selectAll();  // also keeps the caret in view
-  edit->setFocus();
-}
-
 void CSealpinDlg::OnBrowse() {
   const QString path =
       m_services->ChooseFileToOpen(this, QStringLiteral("签名样本(*.sign)"), QStringLiteral("ext"));
@@ -127,61 +122,50 @@ void CSealpinDlg::OnBrowse() {
   m_sampleLoaded = false;
 }
 
+int CSealpinDlg::Refuse(const QString& text, QLineEdit* edit, Focus focus) {
+  Inform(text);
+  if (focus == Focus::kSelectAll) edit->selectAll();  // also keeps the caret in view
+  if (focus != Focus::kStay) edit->setFocus();
+  return -1;
+}
+
 int CSealpinDlg::CheckInput() {
   UpdateData();
   if (m_samplePath.isEmpty()) {
-    Inform(QStringLiteral("请选择一个签名样本文件！"));
-    return -1;
+    return Refuse(QStringLiteral("请选择一个签名样本文件！"), nullptr, Focus::kStay);
   }
   if (!m_sampleLoaded) {
     if (m_sample->Open(m_samplePath) != 0) {
-      Inform(QStringLiteral("读取签名样本失败，无法修改密码！"));
-      return -1;
+      return Refuse(QStringLiteral("读取签名样本失败，无法修改密码！"), nullptr, Focus::kStay);
     }
     m_sampleLoaded = true;
   }
+  const QString too_long_text = QStringLiteral("密码过长，请重新输入！");
   if (m_oldPassword.isEmpty()) {
-    Inform(QStringLiteral("请输入旧密码！"));
-    m_ui->oldPasswordEdit->setFocus();
-    return -1;
+    return Refuse(QStringLiteral("请输入旧密码！"), m_ui->oldPasswordEdit, Focus::kMove);
   }
   bool too_long = false;
   const QByteArray old_narrow = PasswordToNarrow(m_oldPassword, &too_long);
-  if (too_long) {
-    Inform(QStringLiteral("密码过长，请重新输入！"));
-    SelectAndFocus(m_ui->oldPasswordEdit);
-    return -1;
-  }
+  if (too_long) return Refuse(too_long_text, m_ui->oldPasswordEdit, Focus::kSelectAll);
   if (std::strcmp(old_narrow.constData(), m_sample->Record().PIN) != 0) {
-    Inform(QStringLiteral("旧密码错误，请重新输入！"));
-    SelectAndFocus(m_ui->oldPasswordEdit);
-    return -1;
+    return Refuse(QStringLiteral("旧密码错误，请重新输入！"), m_ui->oldPasswordEdit,
+                  Focus::kSelectAll);
   }
   if (m_newPassword.isEmpty()) {
-    Inform(QStringLiteral("请输入新密码！"));
-    m_ui->newPasswordEdit->setFocus();
-    return -1;
+    return Refuse(QStringLiteral("请输入新密码！"), m_ui->newPasswordEdit, Focus::kMove);
   }
   PasswordToNarrow(m_newPassword, &too_long);
-  if (too_long) {
-    Inform(QStringLiteral("密码过长，请重新输入！"));
-    SelectAndFocus(m_ui->newPasswordEdit);
-    return -1;
-  }
+  if (too_long) return Refuse(too_long_text, m_ui->newPasswordEdit, Focus::kSelectAll);
   if (m_newPassword == m_oldPassword) {
-    Inform(QStringLiteral("新密码与旧密码不能相同，请重新输入！"));
-    SelectAndFocus(m_ui->newPasswordEdit);
-    return -1;
+    return Refuse(QStringLiteral("新密码与旧密码不能相同，请重新输入！"), m_ui->newPasswordEdit,
+                  Focus::kSelectAll);
   }
   if (m_confirmPassword.isEmpty()) {
-    Inform(QStringLiteral("请确认密码！"));
-    m_ui->confirmPasswordEdit->setFocus();
-    return -1;
+    return Refuse(QStringLiteral("请确认密码！"), m_ui->confirmPasswordEdit, Focus::kMove);
   }
   if (m_confirmPassword != m_newPassword) {
-    Inform(QStringLiteral("密码不一致，请重新输入！"));
-    SelectAndFocus(m_ui->confirmPasswordEdit);
-    return -1;
+    return Refuse(QStringLiteral("密码不一致，请重新输入！"), m_ui->confirmPasswordEdit,
+                  Focus::kSelectAll);
   }
   return 0;
 }

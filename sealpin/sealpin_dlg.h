@@ -65,7 +65,11 @@ class CSealpinDlg : public QDialog {
   void UpdateData();
   void Inform(const QString& text);
   void Report(const QString& text);
-  static void SelectAndFocus(QLineEdit* edit);
+  // Where the focus goes after a refused check.
+  enum class Focus { kStay, kMove, kSelectAll };
+  // Shows |text| with the information icon, focuses |edit| as |focus| says
+  // and returns -1.
+  int Refuse(const QString& text, QLineEdit* edit, Focus focus);
 
   Ui::CSealpinDlg* m_ui;
   DialogServices* m_services;
