@@ -16,9 +16,10 @@ namespace {
 
 constexpr uint32_t kStopWaitMs = 5000;
 constexpr QRgb kClearedBackColor = 0xFFFFFFFF;
-// Decoded frames kept at most, in pixels: a 12 KB GIF can declare hundreds
-// of frames of the full screen; frames past the budget are dropped.
-constexpr int64_t kFramePixelBudget = 32 * 1024 * 1024;
+// The decoder paints every frame on a canvas of the whole logical screen, and
+// a 12 KB GIF can hold some 800 frames: past this many canvas pixels the
+// remaining frames are dropped, which bounds both load time and memory.
+constexpr int64_t kFrameDecodeBudget = int64_t{64} * 1024 * 1024;
 
 QRect FrameRect(const FrameInfo& frame) { return QRect(frame.frameOffset, frame.frameSize); }
 
@@ -135,9 +136,12 @@ bool PicturePlayer::LoadGif(const uint8_t* data, uint32_t size) {
 
   walker.Rewind();
   const QRect screen(QPoint(0, 0), m_imageSize);
-  int64_t pixels = 0;
+  const int64_t canvas = int64_t{m_imageSize.width()} * m_imageSize.height();
+  int64_t decoded_pixels = 0;
   GifFrame frame;
   while (walker.ExtractFrame(&frame)) {
+    decoded_pixels += canvas;
+    if (decoded_pixels > kFrameDecodeBudget) break;
     QImage decoded = DecodePicture(frame.bytes.data(), frame.bytes.size());
     if (decoded.isNull()) continue;
     FrameInfo info;
@@ -151,8 +155,6 @@ bool PicturePlayer::LoadGif(const uint8_t* data, uint32_t size) {
     const QRect own = FrameRect(info) & screen & decoded.rect();
     if (!own.isEmpty()) info.picture = decoded.copy(own);
     info.pictureOrigin = own.topLeft();
-    pixels += int64_t{own.width()} * own.height();
-    if (pixels > kFramePixelBudget) break;
     m_scene->frames.push_back(std::move(info));
   }
   if (m_scene->frames.empty()) return false;

@@ -14,7 +14,10 @@
 //  - Each frame is drawn pixel for pixel in its own rectangle (the image
 //    descriptor's offset and size, cut to the logical screen).
 //  - LoadFromGlobal refuses a byte count larger than the buffer, and images
-//    wider or taller than kMaxPictureSide (2048) pixels.
+//    wider or taller than kMaxPictureSide (2048) pixels. Of an animated GIF
+//    it decodes frames while frames x logical screen area stays within 64
+//    million pixels (16 frames of 2048 x 2048, 1677 of 200 x 200); later
+//    frames are dropped.
 //  - StartShow while the animation runs does nothing and returns false.
 #ifndef SEALPIN_PICTURE_PLAYER_H
 #define SEALPIN_PICTURE_PLAYER_H

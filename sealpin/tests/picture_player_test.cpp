@@ -96,6 +96,7 @@ class PicturePlayerTest : public QObject {
   void animationWaitsAndDisposal();
   void stopKeepsFrameIndexAndStartShowResumes();
   void truncatedGif();
+  void framesPastTheDecodeBudgetAreDropped();
   void clearThenStartShowReturnsFalse();
   void noThreadLeftAfterClearOrDestruction();
   void givingUpOnAThreadFreesNothingItUses();
@@ -290,6 +291,19 @@ void PicturePlayerTest::truncatedGif() {
   QVERIFY(player->HasStillPicture());
   QVERIFY(player->StartShow());
   QCOMPARE(player->SurfaceSnapshot().pixel(2, 2), kRed);
+}
+
+// Every frame is decoded on a canvas of the whole screen: at 2048 x 2048,
+// 16 canvases fill the budget of 64 million pixels.
+void PicturePlayerTest::framesPastTheDecodeBudgetAreDropped() {
+  const std::vector<Frame> tiny(20, Frame{0, 0, 1, 1, fixture::kRed, 5, 0});
+  const Bytes gif = fixture::MakeGif(2048, 2048, tiny);
+  auto player = MakePlayer(nullptr, nullptr);
+  QVERIFY(player->LoadFromGlobal(gif, static_cast<uint32_t>(gif.size())));
+  QCOMPARE(player->Frames().size(), size_t{16});
+  const Bytes small = fixture::MakeGif(8, 8, tiny);
+  QVERIFY(player->LoadFromGlobal(small, static_cast<uint32_t>(small.size())));
+  QCOMPARE(player->Frames().size(), size_t{20});
 }
 
 void PicturePlayerTest::clearThenStartShowReturnsFalse() {
