@@ -25,6 +25,7 @@
 #include "sample_fixture.h"
 #include "sealpin_dlg.h"
 #include "sign_sample_file.h"
+#include "stepping_clock.h"
 
 using fixture::Bytes;
 using Icon = DialogServices::Icon;
@@ -35,8 +36,9 @@ const QString kSevenHan = QStringLiteral("一二三四五六七");  // 21 bytes 
 
 // The dialog and handles to its controls.
 struct Dialog {
+  explicit Dialog(sealpin::AnimationClock* clock = nullptr) : dlg(&services, clock) { Show(); }
   RecordingServices services;
-  CSealpinDlg dlg{&services};
+  CSealpinDlg dlg;
   QLineEdit* path = dlg.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
   QLineEdit* old_pw = dlg.findChild<QLineEdit*>(QStringLiteral("oldPasswordEdit"));
   QLineEdit* new_pw = dlg.findChild<QLineEdit*>(QStringLiteral("newPasswordEdit"));
@@ -44,7 +46,7 @@ struct Dialog {
   QPushButton* browse = dlg.findChild<QPushButton*>(QStringLiteral("browseButton"));
   QPushButton* change = dlg.findChild<QPushButton*>(QStringLiteral("changeButton"));
 
-  Dialog() {
+  void Show() {
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg)) qWarning("dialog not exposed");
   }
@@ -95,6 +97,7 @@ class SealpinDlgTest : public QObject {
   void pathEditedByHandKeepsTheSampleRead();
   void failedWriteLeavesTheOldFile();
   void browseClearsPasswordsAndPicture();
+  void animatedSealPlaysUntilTheNextBrowse();
   void enterNeverClosesTheDialog();
   void aboutBoxFromHelpKey();
 
@@ -405,6 +408,28 @@ void SealpinDlgTest::browseClearsPasswordsAndPicture() {
   QVERIFY(!d.dlg.Picture()->Player().SurfaceReady());
   QVERIFY(!d.dlg.SampleLoaded());
   QCOMPARE(d.Change("n1", "n2", "n2").at(0).text, QStringLiteral("修改密码成功！"));
+}
+
+void SealpinDlgTest::animatedSealPlaysUntilTheNextBrowse() {
+  const fixture::Bytes gif = fixture::MakeGif(
+      8, 8, {{0, 0, 8, 8, fixture::kRed, 20, 0}, {0, 0, 8, 8, fixture::kBlue, 2, 0}});
+  const QString path = m_dir->filePath("animated.sign");
+  fixture::WriteFile(path, fixture::EncodeSample(*fixture::MakeRecord("Li Lei", "pin", gif)));
+  SteppingClock clock;
+  Dialog d(&clock);
+  d.Browse(path);
+  QCOMPARE(d.Change("pin", "n1", "n1").at(0).text, QStringLiteral("修改密码成功！"));
+  const sealpin::PicturePlayer& player = d.dlg.Picture()->Player();
+  QVERIFY(player.IsAnimating());
+  QVERIFY(clock.AwaitWaits(1));
+  QCOMPARE(player.SurfaceSnapshot().pixel(4, 4), 0xFFFF0000u);
+  clock.Release();
+  QVERIFY(clock.AwaitWaits(2));
+  QCOMPARE(player.SurfaceSnapshot().pixel(4, 4), 0xFF0000FFu);
+  QCOMPARE(clock.Waits(), (std::vector<uint32_t>{200, 100}));
+  d.Browse(path);
+  QVERIFY(!player.IsAnimating());
+  QVERIFY(!player.SurfaceReady());
 }
 
 void SealpinDlgTest::enterNeverClosesTheDialog() {
