@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <QtGlobal>
+
 #include "gif_walker.h"
 #include "picture_decoder.h"
 
@@ -27,6 +29,13 @@ void CheckDecoded(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// Qt's image handlers warn about every damaged picture; a fuzzer feeds them
+// little else, and the warnings would bury its own output.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
