@@ -31,8 +31,12 @@ function(sealkit_test name)
   add_executable(${name} ${T_SOURCES})
   sealkit_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # An empty value would shift the property list by one, so none is passed.
+  if(T_LABELS)
+    list(PREPEND T_PROPERTIES LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${T_LABELS}" ${T_PROPERTIES})
+                       PROPERTIES ${T_PROPERTIES})
 endfunction()
 
 include(GoogleTest)

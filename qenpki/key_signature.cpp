@@ -1,7 +1,6 @@
 #include "qenpki/key_signature.h"
 
 #include <openssl/core_names.h>
-#include <openssl/params.h>
 
 #include <cstring>
 
@@ -16,18 +15,17 @@ constexpr char kSm2DefaultId[] = "1234567812345678";
 
 const char* DigestFor(KeyKind kind) { return kind == KeyKind::kSm2 ? "SM3" : "SHA256"; }
 
-// Starts a sign or verify operation; the SM2 identity goes in with the
-// initialisation, since it is hashed into the first block of the digest.
+// Starts a sign or verify operation. The SM2 identity must be set before
+// the first data, which it precedes in the digest; OpenSSL 3.0 would
+// otherwise hash an empty identity, and refuses it as an init parameter.
 bool InitOperation(EVP_MD_CTX* ctx, EVP_PKEY* key, KeyKind kind, bool sign) {
-  char id[sizeof kSm2DefaultId];
-  std::memcpy(id, kSm2DefaultId, sizeof id);
-  OSSL_PARAM sm2_params[] = {
-      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_DIST_ID, id, sizeof id - 1),
-      OSSL_PARAM_construct_end()};
-  const OSSL_PARAM* params = kind == KeyKind::kSm2 ? sm2_params : nullptr;
+  EVP_PKEY_CTX* pctx = nullptr;
   const char* md = DigestFor(kind);
-  if (sign) return EVP_DigestSignInit_ex(ctx, nullptr, md, nullptr, nullptr, key, params) == 1;
-  return EVP_DigestVerifyInit_ex(ctx, nullptr, md, nullptr, nullptr, key, params) == 1;
+  const int rc = sign ? EVP_DigestSignInit_ex(ctx, &pctx, md, nullptr, nullptr, key, nullptr)
+                      : EVP_DigestVerifyInit_ex(ctx, &pctx, md, nullptr, nullptr, key, nullptr);
+  if (rc != 1) return false;
+  return kind != KeyKind::kSm2 ||
+         EVP_PKEY_CTX_set1_id(pctx, kSm2DefaultId, sizeof kSm2DefaultId - 1) == 1;
 }
 
 }  // namespace
