@@ -417,4 +417,80 @@ TEST(UkeyTokenChoice, NoUsableTokenIsReported) {
   }
 }
 
+// Faults that SoftHSM2 never shows, injected by a wrapper of its module.
+class UkeyFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseTokens("tokens", "sealkit-rsa", SEALKIT_FAULTY_MODULE); }
+  void TearDown() override { unsetenv("SEALKIT_TEST_FAULTS"); }
+};
+
+TEST_F(UkeyFaultTest, LockedPinIsReported) {
+  setenv("SEALKIT_TEST_FAULTS", "lock-after-3", 1);
+  int handle = 0, rc = 0;
+  ASSERT_EQ(QENUkeyConnect(kKey, &handle), kOk);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(QENUkeyVerifyPin(kKey, handle, "111111", 6), static_cast<int>(CKR_PIN_INCORRECT));
+  }
+  EXPECT_EQ(QENUkeyVerifyPin(kKey, handle, kPin, 6), static_cast<int>(CKR_PIN_LOCKED));
+  ReadSignInfo(kKey, handle, &rc);
+  EXPECT_EQ(rc, static_cast<int>(CKR_USER_NOT_LOGGED_IN));
+  SignOnKey(kKey, {1}, &rc);
+  EXPECT_EQ(rc, static_cast<int>(CKR_USER_NOT_LOGGED_IN));
+  // What needs no PIN still works on a locked token.
+  EXPECT_EQ(Certificate(kKey, handle, &rc), ReadBytes(FixturePath("pki/rsa.der")));
+  EXPECT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
+}
+
+TEST_F(UkeyFaultTest, FailedCreateOrDestroyKeepsTheObject) {
+  int handle = 0, rc = 0;
+  ASSERT_EQ(QENUkeyConnect(kKey, &handle), kOk);
+  ASSERT_EQ(QENUkeyVerifyPin(kKey, handle, kPin, 6), kOk);
+  const ByteVector before = RandomBytes(3000, 4);
+  ASSERT_EQ(WriteSignInfo(kKey, handle, before), kOk);
+
+  setenv("SEALKIT_TEST_FAULTS", "fail-create", 1);
+  EXPECT_EQ(WriteSignInfo(kKey, handle, {9, 9, 9}), static_cast<int>(CKR_DEVICE_MEMORY));
+  EXPECT_EQ(ReadSignInfo(kKey, handle, &rc), before);
+  // The new object is made, the old one cannot go: the new one goes again.
+  setenv("SEALKIT_TEST_FAULTS", "fail-destroy", 1);
+  EXPECT_EQ(WriteSignInfo(kKey, handle, {8, 8, 8}), static_cast<int>(CKR_DEVICE_ERROR));
+  EXPECT_EQ(ReadSignInfo(kKey, handle, &rc), before);
+  unsetenv("SEALKIT_TEST_FAULTS");
+  ASSERT_EQ(WriteSignInfo(kKey, handle, {7}), kOk);
+  EXPECT_EQ(ReadSignInfo(kKey, handle, &rc), ByteVector({7}));
+  EXPECT_EQ(QENUkeyDeleteSignInfo(kKey, handle), kOk);
+  ReadSignInfo(kKey, handle, &rc);
+  EXPECT_EQ(rc, static_cast<int>(CKR_OBJECT_HANDLE_INVALID));
+  EXPECT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
+}
+
+// A token that only signs prepared digests gives the same signatures.
+TEST_F(UkeyFaultTest, TokensWithoutHashingMechanismsSignAlike) {
+  const ByteVector data = RandomBytes(777, 5);
+  for (const char* label : {"sealkit-rsa", "sealkit-ec"}) {
+    SCOPED_TRACE(label);
+    ByteVector signatures[2];
+    for (int raw = 0; raw < 2; ++raw) {
+      UseTokens("tokens", label, SEALKIT_FAULTY_MODULE);
+      if (raw) setenv("SEALKIT_TEST_FAULTS", "no-combined", 1);
+      int handle = 0, rc = 0;
+      ASSERT_EQ(QENUkeyConnect(kKey, &handle), kOk);
+      ASSERT_EQ(QENUkeyVerifyPin(kKey, handle, kPin, 6), kOk);
+      const ByteVector cert = Certificate(kKey, handle, &rc);
+      signatures[raw] = SignOnKey(kKey, data, &rc);
+      ASSERT_EQ(rc, kOk);
+      EXPECT_TRUE(OpenSslVerifies(cert, data, signatures[raw]));
+      EXPECT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
+      unsetenv("SEALKIT_TEST_FAULTS");
+    }
+    // PKCS#1 v1.5 is deterministic; ECDSA is not, but its length is fixed.
+    if (std::string(label) == "sealkit-rsa") {
+      EXPECT_EQ(signatures[0], signatures[1]);
+    } else {
+      EXPECT_EQ(signatures[0].size(), 64u);
+      EXPECT_EQ(signatures[1].size(), 64u);
+    }
+  }
+}
+
 }  // namespace
