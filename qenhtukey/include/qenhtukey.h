@@ -21,7 +21,7 @@
  * Two families of operations, Key... and KeyT..., do the same work and keep
  * separate connection handles: a handle that one family gave out is refused
  * by the other, and by both once disconnected. Handles are positive and not
- * given out again within 2^29 connections of a family.
+ * given out again within 2^30 - 1 connections of a family.
  *
  * Login state: PKCS#11 keeps one login state per token for the whole
  * process. This library asks for the PIN on every connection: operations that
@@ -127,7 +127,9 @@ int QENHTUKEY_CALL KeyDeleteObject(int handle, int selector);
 /* KeyGetSerialNumber writes the token's serial number as text (the PKCS#11
  * field without its trailing blanks) followed by a zero byte to |serial|.
  * |serialLength| in: the size of |serial|, which must hold the text and the
- * zero byte; out: the length of the text, the zero byte not counted. */
+ * zero byte; out: the length of the text, the zero byte not counted. When
+ * the buffer is too small, the size it needs (text and zero byte) comes back
+ * with CKR_BUFFER_TOO_SMALL. Needs no PIN. */
 int QENHTUKEY_CALL KeyGetSerialNumber(int handle, char* serial, int* serialLength);
 
 /* KeySignData signs |dataLength| bytes at |data| with the token's private key
