@@ -41,7 +41,11 @@ class PkiTest : public ::testing::TestWithParam<CredentialCase> {
     pfx_ = ReadBytes(FixturePath(GetParam().pfx));
     ASSERT_FALSE(pfx_.empty()) << "run the device_credentials fixture first";
     credential_ = {pfx_.data(), static_cast<int>(pfx_.size()), kPassword};
-    work_ = FixturePath(std::string("out-") + GetParam().name);
+    // A folder per test: ctest runs the cases in parallel.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) c = c == '/' ? '_' : c;
+    work_ = FixturePath("out/" + name);
     ASSERT_EQ(RunShell("mkdir -p " + work_), 0);
   }
 
