@@ -39,7 +39,7 @@ void MakeFixtures() {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::string command =
-        std::string(SEALKIT_MAKE_TOKENS) + " " + SEALKIT_BENCH_FIXTURES + " >/dev/null";
+        std::string("bash ") + SEALKIT_MAKE_TOKENS + " " + SEALKIT_BENCH_FIXTURES + " >/dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
     setenv("HOME", SEALKIT_BENCH_FIXTURES, 1);
     setenv("SOFTHSM2_CONF", Fixture("tokens.conf").c_str(), 1);

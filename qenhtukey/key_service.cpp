@@ -131,7 +131,9 @@ CK_RV KeyService::Disconnect(Family family, int handle) {
   // (token pulled out) cannot be closed any more either.
   connections_.erase(handle);
   module_.Release();
-  return rv == CKR_SESSION_HANDLE_INVALID || rv == CKR_DEVICE_REMOVED ? CKR_OK : rv;
+  const bool gone = rv == CKR_SESSION_HANDLE_INVALID || rv == CKR_SESSION_CLOSED ||
+                    rv == CKR_DEVICE_REMOVED || rv == CKR_TOKEN_NOT_PRESENT;
+  return gone ? CKR_OK : rv;
 }
 
 CK_RV KeyService::GetCertificate(Family family, int handle, unsigned char* out, int* out_length) {

@@ -98,7 +98,9 @@ int QENHTUKEY_CALL KeyConnect(int* handle);
  * locked. */
 int QENHTUKEY_CALL KeyVerifyPin(int handle, const char* pin, int pinLength);
 
-/* KeyDisconnect closes the connection; its handle is refused afterwards. */
+/* KeyDisconnect closes the connection; its handle is refused afterwards,
+ * whatever the result. A connection to a token that was pulled out closes
+ * with CKR_OK. */
 int QENHTUKEY_CALL KeyDisconnect(int handle);
 
 /* KeyGetPubCert writes the token's certificate (DER) to |certificate|: the
