@@ -10,7 +10,8 @@
 namespace qenpki {
 namespace {
 
-// GB/T 35276-2017, 5.3: the identity used when the signer names none.
+// GM/T 0009-2012 (GB/T 35276-2017): the identity used when the signer names
+// none.
 constexpr char kSm2DefaultId[] = "1234567812345678";
 
 const char* DigestFor(KeyKind kind) { return kind == KeyKind::kSm2 ? "SM3" : "SHA256"; }
