@@ -20,9 +20,13 @@
  *  - No call keeps state for the next; any thread may call at any time.
  *  - Only the signature is checked when verifying: whether the certificate is
  *    trusted, within its validity period or revoked is the caller's matter.
- *  - PFX files whose contents are enciphered with RC2 or other ciphers that
- *    OpenSSL 3 keeps in its "legacy" provider are read only when the calling
- *    process has loaded that provider; otherwise they count as unreadable.
+ *  - PFX files whose contents are enciphered with RC2-40 or other ciphers
+ *    that OpenSSL 3 keeps in its "legacy" provider (older Windows exports)
+ *    are read too: the library deciphers PFX files in an OpenSSL library
+ *    context of its own, which has that provider; the calling process's
+ *    default context is left as the process set it up.
+ *  - The certificate of a PFX is the one whose public key belongs to the
+ *    PFX's private key (the first key, when a PFX holds several).
  *  - Private keys and passwords are not copied beyond the call; OpenSSL wipes
  *    the key material it decoded when the call ends.
  */

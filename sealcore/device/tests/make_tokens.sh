@@ -6,7 +6,8 @@
 #                     (the RSA key and certificate again), to show which token
 #                     is picked when no label is named;
 #   DIR/empty.conf    no initialised token at all;
-#   DIR/pki/          PFX files (RSA, P-256, SM2, and an RSA leaf with its CA),
+#   DIR/pki/          PFX files (RSA, P-256, SM2, an RSA leaf with its CA, and
+#                     the RSA key again in the legacy RC2/3DES form),
 #                     their leaf certificates (DER) and public keys (PEM).
 # Every file, the token stores included, stays below DIR: nothing is written to
 # the home directory or /etc, and DIR is made anew on every run.
@@ -53,6 +54,9 @@ for k in rsa ec sm2; do
 done
 openssl pkcs12 -export -inkey leaf.key -in leaf.pem -certfile ca.pem -passout pass:$pfx_pass \
   -out "$dir/pki/chain.p12"
+# As older Windows exports are: certificates under RC2-40, the key under 3DES.
+openssl pkcs12 -export -legacy -inkey rsa.key -in rsa.pem -passout pass:$pfx_pass \
+  -out "$dir/pki/legacy.p12"
 
 # SoftHSM2 token stores, one configuration per store.
 make_store() {  # name

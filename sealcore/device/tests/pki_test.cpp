@@ -2,7 +2,7 @@
 // and the real PKI library, on credentials that OpenSSL made; OpenSSL's
 // command-line tool checks the signatures independently.
 #include <gtest/gtest.h>
-
+#include <openssl/evp.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -30,6 +30,7 @@ const CredentialCase kCases[] = {
     {"ec", "pki/ec.p12", "pki/ec.der", "-sha256", 72},
     {"sm2", "pki/sm2.p12", "pki/sm2.der", kSm2Options, 72},
     {"chain", "pki/chain.p12", "pki/leaf.der", "-sha256", 256},
+    {"legacy", "pki/legacy.p12", "pki/rsa.der", "-sha256", 256},
 };
 
 // Test names carry the credential's name, not the bytes of the case.
@@ -113,7 +114,7 @@ TEST_P(PkiTest, SignatureVerifiesHereAndWithOpenSsl) {
 TEST_P(PkiTest, SignatureMadeByOpenSslVerifies) {
   const std::string key = work_ + "/key.pem";
   ASSERT_EQ(RunShell("openssl pkcs12 -in " + FixturePath(GetParam().pfx) +
-                     " -nocerts -nodes -passin pass:" + kPassword + " -out " + key),
+                     " -legacy -nocerts -nodes -passin pass:" + kPassword + " -out " + key),
             0);
   WriteBytes(work_ + "/data", kData);
   ASSERT_EQ(RunShell(std::string("openssl dgst ") + GetParam().openssl + " -sign " + key +
@@ -187,6 +188,19 @@ TEST_P(PkiTest, BufferTooSmallThenExact) {
   ASSERT_EQ(QENGetPubCert(1, &credential_, sizeof credential_, out.data(), &length), QENPKI_OK);
   EXPECT_EQ(ByteVector(out.begin(), out.begin() + length), expected_cert);
   EXPECT_EQ(out[length], 0xAA);
+}
+
+// Reading an RC2 PFX must not make RC2 available to the rest of the process.
+TEST(PkiLegacy, CallerDefaultContextIsLeftAlone) {
+  ByteVector pfx = ReadBytes(FixturePath("pki/legacy.p12"));
+  ASSERT_FALSE(pfx.empty());
+  const QenPfxCredential credential = {pfx.data(), static_cast<int>(pfx.size()), kPassword};
+  unsigned char cert[4096];
+  int length = sizeof cert;
+  ASSERT_EQ(QENGetPubCert(1, &credential, sizeof credential, cert, &length), QENPKI_OK);
+  EVP_CIPHER* rc2 = EVP_CIPHER_fetch(nullptr, "RC2-40-CBC", nullptr);
+  EXPECT_EQ(rc2, nullptr);
+  EVP_CIPHER_free(rc2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Credentials, PkiTest, ::testing::ValuesIn(kCases),
