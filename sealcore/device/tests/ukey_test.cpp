@@ -403,7 +403,8 @@ TEST(UkeyTokenChoice, NoUsableTokenIsReported) {
   const Case cases[] = {
       {"select", "sealkit-missing", kSoftHsm, static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
       {"empty", nullptr, kSoftHsm, static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
-      {"empty", nullptr, nullptr, static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
+      // Through the proxy a label keeps a key plugged into the machine out.
+      {"empty", "sealkit-none", nullptr, static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
       {"tokens", nullptr, "/nonexistent/module.so", static_cast<int>(CKR_LIBRARY_LOAD_FAILED)},
   };
   for (const Case& c : cases) {
