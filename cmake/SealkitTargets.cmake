@@ -24,14 +24,19 @@ function(sealkit_shared_library target version_script)
   endif()
 endfunction()
 
-# One GoogleTest executable registered with CTest, case by case.
+# One GoogleTest executable registered with CTest, case by case. PROPERTIES
+# are further CTest properties for every case (fixtures, resource locks).
 function(sealkit_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   sealkit_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # An empty value would shift the property list by one, so none is passed.
+  if(T_LABELS)
+    list(PREPEND T_PROPERTIES LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${T_LABELS}")
+                       PROPERTIES ${T_PROPERTIES})
 endfunction()
 
 include(GoogleTest)

@@ -435,6 +435,134 @@ SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveN
  * Returns 0. A null argument does nothing. */
 SEALCORE_API int SEALCORE_CALL QENUnzip(const char* archiveName);
 
+/* ------------------------------------------------------------------------ */
+/* Key device and PKI                                                        */
+/*                                                                           */
+/* These functions pass each request on to one of two outside libraries that */
+/* sealcore links at load time, and return that library's result unchanged:  */
+/* the key library QenHtUKey_x64 (qenhtukey/include/qenhtukey.h: PKCS#11     */
+/* results, 0 for success) and the PKI library QENPki_x64                    */
+/* (qenpki/include/qenpki.h: QENPKI_* results, 0 for success). The only      */
+/* result of sealcore's own is QEN_ERR_UNSUPPORTED, and then no library is   */
+/* called. Arguments are passed on as given, neither checked nor copied; the */
+/* libraries check them and document their sizes.                            */
+
+/* A device-type name or credential kind that the function does not support. */
+#define QEN_ERR_UNSUPPORTED (-999)
+
+/* Device-type names, compared byte for byte (case-sensitive, whole string).
+ * Each names one family of the key library's operations; a connection
+ * handle belongs to the family that opened it, so one connection uses one
+ * name throughout. A null name is unsupported. */
+#define QEN_DEVICE_HAITAIUKEY "HAITAIUKEY"
+#define QEN_DEVICE_HAITAIUKEYT "HAITAIUKEYT"
+
+/* The sign-info object that QENUkeyReadSignInfo, QENUkeyWriteSignInfo and
+ * QENUkeyDeleteSignInfo address: the key library's data object 1. */
+#define QEN_SIGN_INFO_SLOT 1
+
+/* QENUkeyCheckEKeyExist asks whether a usable key is present (the key
+ * library's KeyCheckExist). Only "HAITAIUKEY" is supported; "HAITAIUKEYT"
+ * gives QEN_ERR_UNSUPPORTED. */
+SEALCORE_API int SEALCORE_CALL QENUkeyCheckEKeyExist(const char* deviceType);
+
+/* QENUkeyConnect opens a connection to the key and stores its handle in
+ * |*handle| (KeyConnect / KeyTConnect). */
+SEALCORE_API int SEALCORE_CALL QENUkeyConnect(const char* deviceType, int* handle);
+
+/* QENUkeyVerifyPin checks the user PIN: |pinLength| bytes at |pin|
+ * (KeyVerifyPin / KeyTVerifyPin). */
+SEALCORE_API int SEALCORE_CALL QENUkeyVerifyPin(const char* deviceType, int handle,
+                                                const char* pin, int pinLength);
+
+/* QENUkeyDisconnect closes the connection |handle| (KeyDisconnect /
+ * KeyTDisconnect). */
+SEALCORE_API int SEALCORE_CALL QENUkeyDisconnect(const char* deviceType, int handle);
+
+/* QENUkeyGetPubCert writes the key's certificate (DER) to |certificate|;
+ * |certificateLength| in: its size, out: the bytes written (KeyGetPubCert /
+ * KeyTGetPubCert). */
+SEALCORE_API int SEALCORE_CALL QENUkeyGetPubCert(const char* deviceType, int handle,
+                                                 unsigned char* certificate,
+                                                 int* certificateLength);
+
+/* QENUkeyReadSignInfo reads the sign-info object into |data|; |dataLength|
+ * in: the size of |data|, out: the bytes written (KeyReadObject /
+ * KeyTReadObject with selector QEN_SIGN_INFO_SLOT). The bytes are whatever a
+ * caller wrote; sealcore gives them no format. */
+SEALCORE_API int SEALCORE_CALL QENUkeyReadSignInfo(const char* deviceType, int handle,
+                                                   unsigned char* data, int* dataLength);
+
+/* QENUkeyWriteSignInfo creates or replaces the sign-info object with
+ * |dataLength| bytes at |data|, as given (KeyWriteObject / KeyTWriteObject
+ * with selector QEN_SIGN_INFO_SLOT). */
+SEALCORE_API int SEALCORE_CALL QENUkeyWriteSignInfo(const char* deviceType, int handle,
+                                                    const unsigned char* data, int dataLength);
+
+/* QENUkeyDeleteSignInfo removes the sign-info object (KeyDeleteObject /
+ * KeyTDeleteObject with selector QEN_SIGN_INFO_SLOT). */
+SEALCORE_API int SEALCORE_CALL QENUkeyDeleteSignInfo(const char* deviceType, int handle);
+
+/* QENUkeyGetSerialNumber writes the key's serial number to |serial|;
+ * |serialLength| in: its size, out: the length written (KeyGetSerialNumber /
+ * KeyTGetSerialNumber). */
+SEALCORE_API int SEALCORE_CALL QENUkeyGetSerialNumber(const char* deviceType, int handle,
+                                                      char* serial, int* serialLength);
+
+/* QENUkeySignature signs |dataLength| bytes at |data| with the key's private
+ * key into |signature|; |signatureLength| in: its size, out: the signature's
+ * length. Both names reach the same KeySignData, which takes no handle: it
+ * signs through the connection that most recently passed the PIN check. */
+SEALCORE_API int SEALCORE_CALL QENUkeySignature(const char* deviceType, const unsigned char* data,
+                                                int dataLength, unsigned char* signature,
+                                                int* signatureLength);
+
+/* The one credential kind of QENPfxSignature and QENGetPubCert. */
+#define QEN_CREDENTIAL_PFX 1
+
+/* A PFX credential, as QENPki_x64 takes it (declared there too):
+ *  pfx, pfxLength  the PKCS#12 file's bytes;
+ *  password        its password, zero-terminated; null for none. */
+#ifndef QEN_PFX_CREDENTIAL_DEFINED
+#define QEN_PFX_CREDENTIAL_DEFINED
+typedef struct QenPfxCredential {
+  const unsigned char* pfx;
+  int pfxLength;
+  const char* password;
+} QenPfxCredential;
+#endif
+
+/* QENPfxSignature signs with a software credential (PkiPfxSign).
+ *
+ * |credentialKind|  QEN_CREDENTIAL_PFX; any other value gives
+ *                   QEN_ERR_UNSUPPORTED.
+ * |credential|      a QenPfxCredential; |credentialSize| its size.
+ * |data|, |dataLength|  the bytes to sign.
+ * |signature|       receives the signature; |signatureLength| in: its size,
+ *                   out: the signature's length.
+ * Algorithms (RSA with SHA-256, ECDSA with SHA-256, SM2 with SM3) and
+ * results are those of qenpki.h. */
+SEALCORE_API int SEALCORE_CALL QENPfxSignature(int credentialKind, const void* credential,
+                                               int credentialSize, const unsigned char* data,
+                                               int dataLength, unsigned char* signature,
+                                               int* signatureLength);
+
+/* QENVerifySignData checks |signature| over |data| with the key of
+ * |certificate| (DER) (PkiVerifySign). It has no credential kind and never
+ * returns QEN_ERR_UNSUPPORTED; 0 means a valid signature. */
+SEALCORE_API int SEALCORE_CALL QENVerifySignData(const unsigned char* data, int dataLength,
+                                                 const unsigned char* signature,
+                                                 int signatureLength,
+                                                 const unsigned char* certificate,
+                                                 int certificateLength);
+
+/* QENGetPubCert writes the certificate (DER) of a credential's key to
+ * |certificate|; |certificateLength| in: its size, out: the certificate's
+ * length (PkiGetPfxCert). Credential kinds as for QENPfxSignature. */
+SEALCORE_API int SEALCORE_CALL QENGetPubCert(int credentialKind, const void* credential,
+                                             int credentialSize, unsigned char* certificate,
+                                             int* certificateLength);
+
 #ifdef __cplusplus
 }
 #endif

@@ -47,6 +47,21 @@ TEST(Sm3, AgreesWithOpenSslAroundThePaddingBoundary) {
   }
 }
 
+// Every length up to 1000 bytes, and lengths around multiples of sixteen
+// blocks, which the compression expands sixteen at a time where it can.
+TEST(Sm3, AgreesWithOpenSslAtEveryLengthTo1000) {
+  const Bytes all = oracle::RandomBytes(4200, 77);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 1000; ++n) lengths.push_back(n);
+  for (size_t blocks : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u}) {
+    for (size_t extra : {0u, 1u, 55u, 56u, 63u}) lengths.push_back(64 * blocks + extra);
+  }
+  for (size_t n : lengths) {
+    const Bytes data(all.begin(), all.begin() + n);
+    ASSERT_EQ(ToHex(Digest(data)), ToHex(OpenSslSm3(data))) << "length " << n;
+  }
+}
+
 TEST(Sm3, AgreesWithOpenSslOnLargeInputs) {
   for (size_t n : {4096u, 4099u, 65536u + 17u, 1u << 20, (3u << 20) + 5u, (5u << 20) - 1}) {
     const Bytes data = oracle::RandomBytes(n, static_cast<uint32_t>(n));

@@ -1,0 +1,96 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// The path whose directory entry gets replaced: the end of a symbolic-link
+// chain, so that the link itself survives and the file it names changes.
+std::string ResolveTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+  return path;  // A file that does not exist yet is created under its own name.
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Keeps errno of the failure that brought us here while the temporary file
+// is removed.
+bool Abandon(int fd, const std::string& temp) {
+  int saved = errno;
+  if (fd >= 0) close(fd);
+  unlink(temp.c_str());
+  errno = saved;
+  return false;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size) {
+  if (path.empty() || (data == nullptr && size != 0)) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::string target = ResolveTarget(path);
+  const std::string directory = DirectoryOf(target);
+  std::string temp = directory + "/." + BaseNameOf(target) + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  struct stat old_state;
+  mode_t mode = (stat(target.c_str(), &old_state) == 0) ? (old_state.st_mode & 07777)
+                                                        : (0666 & ~CurrentUmask());
+  if (fchmod(fd, mode) != 0) return Abandon(fd, temp);
+  if (!WriteAll(fd, static_cast<const unsigned char*>(data), size)) return Abandon(fd, temp);
+  if (fsync(fd) != 0) return Abandon(fd, temp);
+  if (close(fd) != 0) return Abandon(-1, temp);
+  if (rename(temp.c_str(), target.c_str()) != 0) return Abandon(-1, temp);
+
+  // The rename is durable only once the folder's entry is on the disk; the
+  // content is already safe, so a folder that cannot be synced is no failure.
+  int dir_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return true;
+}
+
+}  // namespace platform

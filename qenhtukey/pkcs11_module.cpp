@@ -1,0 +1,64 @@
+#include "qenhtukey/pkcs11_module.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+namespace qenhtukey {
+namespace {
+
+// p11-kit's proxy: every module registered with p11-kit on the system.
+constexpr char kDefaultModule[] = "p11-kit-proxy.so";
+
+std::string ModulePath() {
+  const char* path = std::getenv("SEALKIT_PKCS11_MODULE");
+  return path != nullptr && path[0] != '\0' ? path : kDefaultModule;
+}
+
+}  // namespace
+
+CK_RV Pkcs11Module::Load(const std::string& path) {
+  if (functions_ != nullptr && path == path_) return CKR_OK;
+  // Modules are never unloaded: several start threads or register exit
+  // handlers that would be left pointing into unmapped code.
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return CKR_LIBRARY_LOAD_FAILED;
+  auto get_list = reinterpret_cast<CK_C_GetFunctionList>(dlsym(library, "C_GetFunctionList"));
+  CK_FUNCTION_LIST_PTR list = nullptr;
+  if (get_list == nullptr || get_list(&list) != CKR_OK || list == nullptr) {
+    return CKR_LIBRARY_LOAD_FAILED;
+  }
+  functions_ = list;
+  path_ = path;
+  return CKR_OK;
+}
+
+CK_RV Pkcs11Module::Acquire() {
+  if (uses_ > 0) {
+    ++uses_;
+    return CKR_OK;
+  }
+  CK_RV rv = Load(ModulePath());
+  if (rv != CKR_OK) return rv;
+  CK_C_INITIALIZE_ARGS args = {};
+  args.flags = CKF_OS_LOCKING_OK;
+  rv = functions_->C_Initialize(&args);
+  // Someone else in the process started the module: use it, leave it running.
+  if (rv == CKR_CRYPTOKI_ALREADY_INITIALIZED) {
+    started_by_us_ = false;
+  } else if (rv == CKR_OK) {
+    started_by_us_ = true;
+  } else {
+    return rv;
+  }
+  uses_ = 1;
+  return CKR_OK;
+}
+
+void Pkcs11Module::Release() {
+  if (uses_ == 0 || --uses_ > 0) return;
+  if (started_by_us_) functions_->C_Finalize(nullptr);
+  started_by_us_ = false;
+}
+
+}  // namespace qenhtukey

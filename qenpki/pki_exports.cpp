@@ -1,0 +1,108 @@
+// The exported operations of QENPki_x64. OpenSSL's error queue is per thread
+// and belongs to the caller too: what these calls add is taken off again.
+#include <openssl/err.h>
+#include <openssl/x509.h>
+
+#include "qenpki.h"
+#include "qenpki/key_signature.h"
+#include "qenpki/pfx_credential.h"
+
+#define QENPKI_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Runs |body| between an error-queue mark and its removal; no exception
+// reaches the C caller.
+template <typename Body>
+int Guarded(Body&& body) noexcept {
+  ERR_set_mark();
+  int rc;
+  try {
+    rc = body();
+  } catch (...) {
+    rc = QENPKI_ERR_INTERNAL;
+  }
+  ERR_pop_to_mark();
+  return rc;
+}
+
+bool BadData(const unsigned char* data, int length) {
+  return length < 0 || (length > 0 && data == nullptr);
+}
+
+// Checks an in/out length against |needed|: QENPKI_OK when |buffer| can take
+// it, else QENPKI_ERR_BUFFER_TOO_SMALL with |needed| stored.
+int CheckCapacity(const unsigned char* buffer, int* length, int needed) {
+  if (buffer == nullptr || *length < needed) {
+    *length = needed;
+    return QENPKI_ERR_BUFFER_TOO_SMALL;
+  }
+  return QENPKI_OK;
+}
+
+}  // namespace
+
+QENPKI_EXPORT int PkiVerifySign(const unsigned char* data, int dataLength,
+                                const unsigned char* signature, int signatureLength,
+                                const unsigned char* certificate, int certificateLength) {
+  return Guarded([&] {
+    if (BadData(data, dataLength) || signature == nullptr || signatureLength < 1 ||
+        certificate == nullptr || certificateLength < 1) {
+      return QENPKI_ERR_ARGUMENTS;
+    }
+    const unsigned char* p = certificate;
+    qenpki::CertPtr cert(d2i_X509(nullptr, &p, certificateLength));
+    if (!cert || p != certificate + certificateLength) return QENPKI_ERR_CERTIFICATE;
+    EVP_PKEY* key = X509_get0_pubkey(cert.get());
+    if (key == nullptr) return QENPKI_ERR_CERTIFICATE;
+    return qenpki::VerifyData(key, data, static_cast<size_t>(dataLength), signature,
+                              static_cast<size_t>(signatureLength));
+  });
+}
+
+QENPKI_EXPORT int PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
+                             const unsigned char* data, int dataLength, unsigned char* signature,
+                             int* signatureLength) {
+  return Guarded([&] {
+    if (BadData(data, dataLength) || signatureLength == nullptr || *signatureLength < 0) {
+      return QENPKI_ERR_ARGUMENTS;
+    }
+    qenpki::PfxContents pfx;
+    int rc = qenpki::ReadPfx(credential, credentialSize, &pfx);
+    if (rc != QENPKI_OK) return rc;
+    if (qenpki::KindOf(pfx.key.get()) == qenpki::KeyKind::kUnsupported) {
+      return QENPKI_ERR_CREDENTIAL;
+    }
+    // The largest size, not this signature's: DER signatures vary by a byte
+    // or two, and a size once reported must always suffice.
+    const int max_size = qenpki::MaxSignatureSize(pfx.key.get());
+    if (max_size <= 0) return QENPKI_ERR_INTERNAL;
+    rc = CheckCapacity(signature, signatureLength, max_size);
+    if (rc != QENPKI_OK) return rc;
+    size_t out_length = static_cast<size_t>(*signatureLength);
+    rc = qenpki::SignData(pfx.key.get(), data, static_cast<size_t>(dataLength), signature,
+                          &out_length);
+    if (rc != QENPKI_OK) return rc;
+    *signatureLength = static_cast<int>(out_length);
+    return QENPKI_OK;
+  });
+}
+
+QENPKI_EXPORT int PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
+                                unsigned char* certificate, int* certificateLength) {
+  return Guarded([&] {
+    if (certificateLength == nullptr || *certificateLength < 0) return QENPKI_ERR_ARGUMENTS;
+    qenpki::PfxContents pfx;
+    int rc = qenpki::ReadPfx(credential, credentialSize, &pfx);
+    if (rc != QENPKI_OK) return rc;
+    if (!pfx.cert) return QENPKI_ERR_CREDENTIAL;
+    const int needed = i2d_X509(pfx.cert.get(), nullptr);
+    if (needed <= 0) return QENPKI_ERR_INTERNAL;
+    rc = CheckCapacity(certificate, certificateLength, needed);
+    if (rc != QENPKI_OK) return rc;
+    unsigned char* p = certificate;
+    if (i2d_X509(pfx.cert.get(), &p) != needed) return QENPKI_ERR_INTERNAL;
+    *certificateLength = needed;
+    return QENPKI_OK;
+  });
+}

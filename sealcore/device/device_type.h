@@ -1,0 +1,19 @@
+// The device-type names of the key-device exports.
+#ifndef SEALCORE_DEVICE_DEVICE_TYPE_H
+#define SEALCORE_DEVICE_DEVICE_TYPE_H
+
+namespace sealcore {
+
+enum class KeyFamily { kUnsupported, kKey, kKeyT };
+
+// "HAITAIUKEY" names the first family of key-library operations,
+// "HAITAIUKEYT" the second; both compared byte for byte, terminator included.
+// Anything else, a null pointer too, is kUnsupported.
+KeyFamily KeyFamilyOf(const char* device_type);
+
+// The only credential kind of the PKI exports: a PFX credential.
+constexpr int kPfxCredential = 1;
+
+}  // namespace sealcore
+
+#endif

@@ -1,0 +1,122 @@
+// Key-device exports: each picks the key library's operation of the named
+// family and passes the caller's arguments on; the library's result comes
+// back unchanged. The sign-info operations add the selector of the one
+// sign-info object. Nothing can throw here.
+#include "qenhtukey.h"
+#include "sealcore.h"
+#include "sealcore/device/device_type.h"
+#include "sealcore/export_guard.h"
+
+namespace {
+
+using sealcore::KeyFamily;
+using sealcore::KeyFamilyOf;
+
+constexpr int kSignInfoSlot = 1;
+
+}  // namespace
+
+SEALCORE_EXPORT int QENUkeyCheckEKeyExist(const char* deviceType) {
+  return KeyFamilyOf(deviceType) == KeyFamily::kKey ? KeyCheckExist() : QEN_ERR_UNSUPPORTED;
+}
+
+SEALCORE_EXPORT int QENUkeyConnect(const char* deviceType, int* handle) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyConnect(handle);
+    case KeyFamily::kKeyT:
+      return KeyTConnect(handle);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeyVerifyPin(const char* deviceType, int handle, const char* pin,
+                                     int pinLength) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyVerifyPin(handle, pin, pinLength);
+    case KeyFamily::kKeyT:
+      return KeyTVerifyPin(handle, pin, pinLength);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeyDisconnect(const char* deviceType, int handle) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyDisconnect(handle);
+    case KeyFamily::kKeyT:
+      return KeyTDisconnect(handle);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeyGetPubCert(const char* deviceType, int handle,
+                                      unsigned char* certificate, int* certificateLength) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyGetPubCert(handle, certificate, certificateLength);
+    case KeyFamily::kKeyT:
+      return KeyTGetPubCert(handle, certificate, certificateLength);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeyReadSignInfo(const char* deviceType, int handle, unsigned char* data,
+                                        int* dataLength) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyReadObject(handle, data, dataLength, kSignInfoSlot);
+    case KeyFamily::kKeyT:
+      return KeyTReadObject(handle, data, dataLength, kSignInfoSlot);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeyWriteSignInfo(const char* deviceType, int handle,
+                                         const unsigned char* data, int dataLength) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyWriteObject(handle, data, dataLength, kSignInfoSlot);
+    case KeyFamily::kKeyT:
+      return KeyTWriteObject(handle, data, dataLength, kSignInfoSlot);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeyDeleteSignInfo(const char* deviceType, int handle) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyDeleteObject(handle, kSignInfoSlot);
+    case KeyFamily::kKeyT:
+      return KeyTDeleteObject(handle, kSignInfoSlot);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeyGetSerialNumber(const char* deviceType, int handle, char* serial,
+                                           int* serialLength) {
+  switch (KeyFamilyOf(deviceType)) {
+    case KeyFamily::kKey:
+      return KeyGetSerialNumber(handle, serial, serialLength);
+    case KeyFamily::kKeyT:
+      return KeyTGetSerialNumber(handle, serial, serialLength);
+    default:
+      return QEN_ERR_UNSUPPORTED;
+  }
+}
+
+SEALCORE_EXPORT int QENUkeySignature(const char* deviceType, const unsigned char* data,
+                                     int dataLength, unsigned char* signature,
+                                     int* signatureLength) {
+  // Signing takes no handle: both families reach the same operation.
+  if (KeyFamilyOf(deviceType) == KeyFamily::kUnsupported) return QEN_ERR_UNSUPPORTED;
+  return KeySignData(data, dataLength, signature, signatureLength);
+}
