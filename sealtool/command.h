@@ -22,6 +22,8 @@ struct Command {
 std::vector<Command> SampleCommands();  // create, show, passwd, export-image, export-cert
 std::vector<Command> CodecCommands();   // cipher, b64, sm3
 std::vector<Command> DeviceCommands();  // token, pfx
+// passwd, built when sealpin's sample-file library is (SEALTOOL_HAVE_PASSWD).
+Command PasswdCommand();
 
 }  // namespace sealtool
 

@@ -87,7 +87,7 @@ class FrameTest(Folder):
         self.assertRegex(out.decode(), r"^sealtool \(sealkit\) \d+\.\d+\.\d+\n$")
         rc, out, _ = run("--help")
         self.assertEqual(rc, OK)
-        for command in ("create", "show", "export-image", "export-cert", "cipher", "b64", "sm3"):
+        for command in ("create", "show", "passwd", "export-image", "export-cert", "cipher", "b64", "sm3"):
             self.assertIn("\n  " + command + " ", out.decode())
             rc, out_cmd, _ = run(command, "--help")
             self.assertEqual(rc, OK, command)
@@ -329,6 +329,77 @@ class ExportTest(Folder):
                                                          "opaque.sign"])
 
 
+class PasswdTest(Folder):
+    def test_change_keeps_every_other_field(self):
+        cert = make_certificate(self.dir)
+        sample = self.create("a.sign", "Li Lei", b"old-pw", "--image", self.write("s.gif", GIF),
+                             "--cert", cert)
+        before = sample_fields(sample)
+        rc, out, err = run("passwd", sample, stdin=b"old-pw\nnew-pw\nnew-pw\n")
+        self.assertEqual(rc, OK, err)
+        self.assertIn(b"password was changed", out)
+        after = sample_fields(sample)
+        self.assertEqual(after.pop("PIN"), b"new-pw")
+        before.pop("PIN")
+        self.assertEqual(after, before)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.sign", "cert.der", "cert.key", "s.gif"])
+
+    def test_checks_in_the_dialogs_order(self):
+        cases = [
+            # stdin lines, message, exit status
+            (b"", "standard input ended before the current password", FAILURE),
+            (b"\nnew\nnew\n", "Please enter the old password!", FAILURE),
+            (b"x" * 21 + b"\n", "The password is too long", FAILURE),
+            # A wrong current password is reported before the new one is looked at.
+            (b"wrong\n\n\n", "The old password is wrong", FAILURE),
+            (b"Old\nnew\nnew\n", "The old password is wrong", FAILURE),
+            (b"old\n", "standard input ended before the new password", FAILURE),
+            (b"old\n\nnew\n", "Please enter the new password!", FAILURE),
+            (b"old\n" + b"y" * 21 + b"\n", "The password is too long", FAILURE),
+            (b"old\nold\nold\n", "The new password must differ from the old one", FAILURE),
+            (b"old\nnew\n\n", "Please confirm the password!", FAILURE),
+            (b"old\nnew\nNew\n", "The passwords differ", FAILURE),
+            (b"old\nnew\n", "ended before the new password's confirmation", FAILURE),
+        ]
+        sample = self.create("a.sign", "u", b"old")
+        original = self.read("a.sign")
+        for stdin, message, status in cases:
+            with self.subTest(stdin=stdin):
+                rc, _, err = run("passwd", sample, stdin=stdin)
+                self.assertEqual(rc, status, err)
+                self.assertIn(message, err)
+                self.assertEqual(self.read("a.sign"), original)
+        # The new password may differ from the old one in case only.
+        rc, _, err = run("passwd", sample, stdin=b"old\nOLD\nOLD\n")
+        self.assertEqual(rc, OK, err)
+        self.assertEqual(sample_fields(sample)["PIN"], b"OLD")
+
+    def test_unreadable_sample_is_reported_before_any_password(self):
+        cases = [
+            ("missing", self.path("none.sign")),
+            ("not a sample", self.write("text.sign", b"plain text\n")),
+            ("a folder", self.dir),
+        ]
+        for name, path in cases:
+            with self.subTest(name):
+                rc, _, err = run("passwd", path, stdin=b"")
+                self.assertEqual(rc, FAILURE)
+                self.assertIn("Reading the signature sample failed", err)
+        rc, _, err = run("passwd")
+        self.assertEqual(rc, USAGE)
+        self.assertIn("Please choose a signature sample file!", err)
+
+    @unittest.skipIf(os.geteuid() == 0, "root may write in a read-only folder")
+    def test_write_failure_leaves_the_file(self):
+        sample = self.create("a.sign", "u", b"old")
+        os.chmod(self.dir, 0o555)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        rc, _, err = run("passwd", sample, stdin=b"old\nnew\nnew\n")
+        self.assertEqual(rc, FAILURE)
+        self.assertIn("Writing the signature sample failed! Changing the password failed!", err)
+        self.assertEqual(sample_fields(sample)["PIN"], b"old")
+
+
 def sample_b64(data):
     """The sample base64 variant, from Python's standard base64."""
     text = base64.b64encode(data).decode()
@@ -475,6 +546,19 @@ class TerminalTest(Folder):
         self.assertEqual(rc, -signal.SIGINT)
         self.assertTrue(term.echo_on())
         self.assertFalse(os.path.exists(self.path("t.sign")))
+
+    def test_passwd_prompts_three_times_without_echo(self):
+        sample = Folder.create(self, "p.sign", "u", b"old-one")
+        term = Terminal("passwd", sample)
+        self.addCleanup(term.close)
+        for prompt, answer in (("Current password: ", "old-one"), ("New password: ", "new-one"),
+                               ("New password again: ", "new-one")):
+            term.expect(prompt)
+            term.type(answer + "\n")
+        rc, out = term.finish()
+        self.assertEqual(rc, OK, term.seen)
+        self.assertNotIn(b"-one", term.seen)
+        self.assertEqual(sample_fields(sample)["PIN"], b"new-one")
 
     def test_pin_stdin_reads_a_line_even_with_a_terminal(self):
         master, slave = pty.openpty()
