@@ -84,4 +84,14 @@ bool CertificateToPem(const unsigned char* data, size_t size, std::string* pem) 
   return true;
 }
 
+bool CertificateToDer(const unsigned char* data, size_t size, std::vector<unsigned char>* der) {
+  X509Ptr cert = ParseCertificate(data, size);
+  if (!cert) return false;
+  const int length = i2d_X509(cert.get(), nullptr);
+  if (length <= 0) return false;
+  der->resize(static_cast<size_t>(length));
+  unsigned char* p = der->data();
+  return i2d_X509(cert.get(), &p) == length;
+}
+
 }  // namespace sealtool

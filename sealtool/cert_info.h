@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace sealtool {
 
@@ -23,6 +24,10 @@ bool ReadCertInfo(const unsigned char* data, size_t size, CertInfo* info);
 // The PEM form of the X.509 certificate in |data| (DER or PEM); false when
 // |data| is not a certificate.
 bool CertificateToPem(const unsigned char* data, size_t size, std::string* pem);
+
+// The DER form of the X.509 certificate in |data| (DER or PEM); false when
+// |data| is not a certificate.
+bool CertificateToDer(const unsigned char* data, size_t size, std::vector<unsigned char>* der);
 
 }  // namespace sealtool
 

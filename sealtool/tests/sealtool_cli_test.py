@@ -87,7 +87,7 @@ class FrameTest(Folder):
         self.assertRegex(out.decode(), r"^sealtool \(sealkit\) \d+\.\d+\.\d+\n$")
         rc, out, _ = run("--help")
         self.assertEqual(rc, OK)
-        for command in ("create", "show", "passwd", "export-image", "export-cert", "cipher", "b64", "sm3"):
+        for command in ("create", "show", "passwd", "export-image", "export-cert", "cipher", "b64", "sm3", "token", "pfx"):
             self.assertIn("\n  " + command + " ", out.decode())
             rc, out_cmd, _ = run(command, "--help")
             self.assertEqual(rc, OK, command)
@@ -398,6 +398,126 @@ class PasswdTest(Folder):
         self.assertEqual(rc, FAILURE)
         self.assertIn("Writing the signature sample failed! Changing the password failed!", err)
         self.assertEqual(sample_fields(sample)["PIN"], b"old")
+
+
+class DeviceTest(Folder):
+    """token and pfx on SoftHSM2 tokens and PFX files made by make_tokens.sh."""
+
+    PIN, PFX_PASSWORD = b"123456", b"sealkit-pass"
+
+    def setUp(self):
+        super().setUp()
+        self.fixtures = os.environ.get("SEALKIT_DEVICE_FIXTURES", "")
+        if not os.path.isdir(os.path.join(self.fixtures, "pki")):
+            self.skipTest("no device fixtures")
+        self.env = {"SOFTHSM2_CONF": os.path.join(self.fixtures, "tokens.conf"),
+                    "SEALKIT_PKCS11_MODULE": "/usr/lib/softhsm/libsofthsm2.so",
+                    "SEALKIT_PKCS11_TOKEN": "sealkit-rsa"}
+        self.saved = {k: os.environ.get(k) for k in self.env}
+        os.environ.update(self.env)
+        self.addCleanup(self.restore)
+        # No sample is stored when a test starts.
+        run("token", "delete", stdin=self.PIN + b"\n")
+
+    def restore(self):
+        for k, v in self.saved.items():
+            if v is None:
+                os.environ.pop(k, None)
+            else:
+                os.environ[k] = v
+
+    def pki(self, name):
+        return os.path.join(self.fixtures, "pki", name)
+
+    def openssl_verify(self, digest, pub, signature, data, *extra):
+        return subprocess.run(["openssl", "dgst", digest, "-verify", pub, *extra, "-signature",
+                               signature, data], capture_output=True).returncode == 0
+
+    def test_store_a_sample_read_it_back_and_sign(self):
+        sample = self.create("a.sign", "Li Lei", b"pw", "--image", self.write("s.gif", GIF))
+        for family in ("HAITAIUKEY", "HAITAIUKEYT"):
+            with self.subTest(family):
+                rc, _, err = run("token", "write", sample, "--family", family,
+                                 stdin=self.PIN + b"\n")
+                self.assertEqual(rc, OK, err)
+                rc, _, err = run("token", "read", self.path(family + ".sign"), "--family",
+                                 family, stdin=self.PIN + b"\n")
+                self.assertEqual(rc, OK, err)
+                self.assertEqual(self.read(family + ".sign"), self.read("a.sign"))
+        data = self.write("doc.txt", b"a document to sign\n")
+        rc, _, err = run("token", "sign", data, self.path("doc.sig"), stdin=self.PIN + b"\n")
+        self.assertEqual(rc, OK, err)
+        self.assertTrue(self.openssl_verify("-sha256", self.pki("rsa.pub.pem"),
+                                            self.path("doc.sig"), data))
+        rc, out, _ = run("pfx", "verify", self.pki("rsa.der"), data, self.path("doc.sig"))
+        self.assertEqual((rc, out), (OK, b"Signature verified.\n"))
+        rc, _, err = run("token", "delete", stdin=self.PIN + b"\n")
+        self.assertEqual(rc, OK, err)
+        rc, _, err = run("token", "read", stdin=self.PIN + b"\n")
+        self.assertEqual(rc, FAILURE)
+        self.assertIn("not on the token", err)
+
+    def test_list_serial_and_certificate(self):
+        rc, out, err = run("token", "cert")
+        self.assertEqual(rc, OK, err)
+        self.assertEqual(out, open(self.pki("rsa.der"), "rb").read())
+        listing = subprocess.run(["pkcs11-tool", "--module", self.env["SEALKIT_PKCS11_MODULE"],
+                                  "-L"], capture_output=True, text=True).stdout
+        rc, out, _ = run("token", "serial")
+        serial = out.decode().strip()
+        self.assertEqual(rc, OK)
+        self.assertIn("serial num         : " + serial, listing)
+        rc, out, _ = run("token", "list")
+        self.assertEqual(out.decode(), "HAITAIUKEY: serial %s, certificate "
+                         "O=sealkit,CN=sealkit test rsa\n" % serial)
+
+    def test_token_errors(self):
+        cases = [
+            ("wrong PIN", ("token", "read"), b"654321\n", FAILURE, "wrong PIN"),
+            ("no PIN", ("token", "delete"), b"", FAILURE, "standard input ended before the PIN"),
+            ("not a sample", ("token", "write", self.write("x.txt", b"text")), self.PIN + b"\n",
+             FAILURE, "not a signature sample"),
+            ("unknown family", ("token", "list", "--family", "OTHER"), b"", USAGE, "--family"),
+            ("unknown action", ("token", "format"), b"", USAGE, "unknown action"),
+            ("nothing stored", ("token", "delete"), self.PIN + b"\n", FAILURE, "not on the token"),
+        ]
+        for name, args, stdin, status, message in cases:
+            with self.subTest(name):
+                rc, _, err = run(*args, stdin=stdin)
+                self.assertEqual(rc, status, err)
+                self.assertIn(message, err)
+        os.environ["SEALKIT_PKCS11_TOKEN"] = "no such token"
+        rc, _, err = run("token", "list")
+        self.assertEqual(rc, FAILURE)
+        self.assertIn("no key device found", err)
+
+    def test_pfx_cert_sign_verify(self):
+        cases = [("rsa", "-sha256", []), ("ec", "-sha256", []),
+                 ("sm2", "-sm3", ["-sigopt", "distid:1234567812345678"])]
+        data = self.write("doc.txt", b"signed by a PFX\n")
+        for key, digest, extra in cases:
+            with self.subTest(key):
+                rc, out, err = run("pfx", "cert", self.pki(key + ".p12"),
+                                   stdin=self.PFX_PASSWORD + b"\n")
+                self.assertEqual(rc, OK, err)
+                self.assertEqual(out, open(self.pki(key + ".der"), "rb").read())
+                sig = self.path(key + ".sig")
+                rc, _, err = run("pfx", "sign", self.pki(key + ".p12"), data, sig,
+                                 stdin=self.PFX_PASSWORD + b"\n")
+                self.assertEqual(rc, OK, err)
+                self.assertTrue(self.openssl_verify(digest, self.pki(key + ".pub.pem"), sig, data,
+                                                    *extra))
+                rc, _, err = run("pfx", "verify", self.pki(key + ".der"), data, sig)
+                self.assertEqual(rc, OK, err)
+                rc, _, err = run("pfx", "verify", self.pki(key + ".der"),
+                                 self.write("other.txt", b"tampered\n"), sig)
+                self.assertEqual(rc, FAILURE)
+                self.assertIn("does not match", err)
+        rc, _, err = run("pfx", "sign", self.pki("rsa.p12"), data, stdin=b"wrong\n")
+        self.assertEqual(rc, FAILURE)
+        self.assertIn("wrong password", err)
+        rc, _, err = run("pfx", "sign", self.pki("rsa.p12"), "-", stdin=b"x\n")
+        self.assertEqual(rc, USAGE)
 
 
 def sample_b64(data):
