@@ -67,8 +67,8 @@ int RunCreate(const ParsedArgs& args) {
     throw UsageError("only one of --image and --cert can read standard input");
   }
   SecretInput secrets(args.Has("pin-stdin"));
-  if (!secrets.interactive() && (image_from_stdin || cert_from_stdin || out == "-")) {
-    throw UsageError("standard input/output is taken by the password; name files instead of -");
+  if (!secrets.interactive() && (image_from_stdin || cert_from_stdin)) {
+    throw UsageError("standard input is taken by the password; name a file instead of -");
   }
   CheckOutput(out, OverwriteOf(args));
 

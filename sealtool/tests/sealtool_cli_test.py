@@ -224,6 +224,13 @@ class CreateTest(Folder):
         self.assertEqual(rc, USAGE)
         self.assertIn("standard input", err)
 
+    def test_sample_to_standard_output(self):
+        rc, out, err = run("create", "-", "--user", "u", stdin=b"pw\n")
+        self.assertEqual(rc, OK, err)
+        with open(self.path("out.sign"), "wb") as f:
+            f.write(out)
+        self.assertEqual(sample_fields(self.path("out.sign"))["PIN"], b"pw")
+
 
 class ShowTest(Folder):
     def test_text_and_json_with_certificate(self):
