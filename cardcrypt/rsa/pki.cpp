@@ -3,15 +3,13 @@
 #include <cstring>
 
 #include "cardcrypt/hex_text.h"
+#include "cardcrypt/library_caption.h"
 #include "cardcrypt/rsa/rc4_rng.h"
 #include "platform/message_box.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {
 namespace {
-
-// The framework's message box carries the application's title.
-constexpr char kMessageCaption[] = "cardcrypt";
 
 // RandomBelow draws at most this many bytes (enough for 3060 bits).
 constexpr int kRandomBufferBytes = 1024;
@@ -226,7 +224,7 @@ void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* pr
   } else if (std::strncmp(given, kExponent65537Text, std::strlen(kExponent65537Text)) == 0) {
     e = 65537;
   } else {
-    platform::ShowMessageBox(kExponentMessage, kMessageCaption);
+    platform::ShowMessageBox(kExponentMessage, kLibraryCaption);
     return;
   }
   // Outside this range the primes' top bits or the products would not fit.
