@@ -16,6 +16,7 @@ Exit status 3 when any spread is 10% or more, so that scripts/bench can run
 the binary again with more repetitions.
 """
 import json
+import re
 import statistics
 import sys
 
@@ -29,13 +30,16 @@ def main(path, final):
     skipped = {}
     for b in runs:
         name = b.get("run_name", b["name"])
-        if b.get("error_occurred"):
+        if b.get("error_occurred") or b.get("skipped"):
             skipped[name] = b.get("error_message", "skipped")
             continue
         if b.get("run_type") != "iteration":
             continue
-        key = name[: -len("/real_time")] if name.endswith("/real_time") else name
-        value = b["real_time"] if name.endswith("/real_time") else b["cpu_time"]
+        # Google Benchmark appends settings such as "/iterations:30".
+        key = re.sub(r"/(iterations|min_time|repeats|threads):[^/]*", "", name)
+        real = key.endswith("/real_time")
+        key = key[: -len("/real_time")] if real else key
+        value = b["real_time"] if real else b["cpu_time"]
         samples.setdefault(key, []).append(value)
     for name, message in sorted(skipped.items()):
         print(f"skipped {name}: {message}")

@@ -4,6 +4,7 @@
 
 #include "cardcrypt/hex_text.h"
 #include "cardcrypt/library_caption.h"
+#include "cardcrypt/rsa/montgomery.h"
 #include "cardcrypt/rsa/rc4_rng.h"
 #include "platform/message_box.h"
 #include "platform/secure_zero.h"
@@ -110,12 +111,16 @@ class BarrettModulus {
   bool usable_;
 };
 
-// Right to left: the base is squared once per exponent bit and multiplied
-// into the result where the bit is set. The base is reduced first: squaring
-// a base of more than 1530 bits (data above the modulus) would not fit a
-// CBigNum, and the reduction changes no result.
+// Odd moduli, which every RSA modulus and prime candidate is, go through
+// the Montgomery exponentiation, whose work does not depend on the
+// exponent's bits. The rest keep the plain method, right to left: the base
+// is squared once per exponent bit and multiplied into the result where the
+// bit is set. The base is reduced first: squaring a base of more than 1530
+// bits (data above the modulus) would not fit a CBigNum, and the reduction
+// changes no result.
 const CBigNum& CPKI::PowMod(CBigNum base, CBigNum exponent, CBigNum modulus) {
   thread_local CBigNum slot;
+  if (MontgomeryPowMod(base, exponent, modulus, &slot)) return slot;
   CBigNum result(1);
   base %= modulus;
   const BarrettModulus reducer(modulus);
