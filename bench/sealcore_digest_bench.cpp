@@ -41,8 +41,8 @@ void Sm3OpenSsl(benchmark::State& state) {
 
 BENCHMARK(Sm3Sealcore<1 << 20>)->Name("sm3_1MiB/sealcore");
 BENCHMARK(Sm3OpenSsl<1 << 20>)->Name("sm3_1MiB/openssl");
-BENCHMARK(Sm3Sealcore<64 << 20>)->Name("sm3_64MiB/sealcore")->Unit(benchmark::kMillisecond);
-BENCHMARK(Sm3OpenSsl<64 << 20>)->Name("sm3_64MiB/openssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(Sm3Sealcore<16 << 20>)->Name("sm3_16MiB/sealcore")->Unit(benchmark::kMillisecond);
+BENCHMARK(Sm3OpenSsl<16 << 20>)->Name("sm3_16MiB/openssl")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

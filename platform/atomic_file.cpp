@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_access.h"
+
 namespace platform {
 namespace {
 
@@ -30,19 +32,6 @@ std::string DirectoryOf(const std::string& path) {
 std::string BaseNameOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 mode_t CurrentUmask() {
@@ -78,7 +67,7 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, size_t siz
   mode_t mode = (stat(target.c_str(), &old_state) == 0) ? (old_state.st_mode & 07777)
                                                         : (0666 & ~CurrentUmask());
   if (fchmod(fd, mode) != 0) return Abandon(fd, temp);
-  if (!WriteAll(fd, static_cast<const unsigned char*>(data), size)) return Abandon(fd, temp);
+  if (!WriteAll(fd, data, size)) return Abandon(fd, temp);
   if (fsync(fd) != 0) return Abandon(fd, temp);
   if (close(fd) != 0) return Abandon(-1, temp);
   if (rename(temp.c_str(), target.c_str()) != 0) return Abandon(-1, temp);

@@ -13,9 +13,6 @@ namespace cardcrypt {
 const char kKeyLengthWrongText[] = "密钥长度错误";
 const char kSsseMacCaption[] = "SSSE_MAC";
 const char kIccKeyShortText[] = "ICC Key length less 16 bytes";
-// The framework's boxes take the application's title, which for a library
-// loaded without an application name is the module's name.
-const char kLibraryCaption[] = "cardcrypt";
 
 namespace {
 
@@ -191,7 +188,7 @@ namespace {
 
 void CardEncrypt(CDes& des, char* out, unsigned char* area, int n, const unsigned char* key,
                  bool triple) {
-  const int count = std::min(ByteCountMod256(n), kCardEncryptBytes);
+  const int count = std::min(ByteCountMod256(n), kCardEncryptResultBytes);
   const int blocks = PadBlocks(area, count, Padding::kWhenNeeded);
   EcbBlocks(des, area, blocks, key, triple ? BlockCipher::kTripleDes : BlockCipher::kDes);
   BytesToHex(out, area, blocks * kBlockChars);
@@ -203,15 +200,15 @@ void EncryTc16(CDes& des, char* out, const char* keyText, const char* dataText, 
   Key key;
   const bool triple = TextLength(keyText) == kDoubleKeyChars;
   ConvertText(key.data(), key.size(), keyText);
-  SecretBytes<kMacTc8DataBytes + kBlockBytes> area;
-  HexToBytesBounded(area.data(), kMacTc8DataBytes, dataText, 2 * ByteCountMod256(n));
+  SecretBytes<kCardEncryptDataBytes + kBlockBytes> area;
+  HexToBytesBounded(area.data(), kCardEncryptDataBytes, dataText, 2 * ByteCountMod256(n));
   CardEncrypt(des, out, area.data(), n, key.data(), triple);
 }
 
 void SsseEncry(CDes& des, char* out, const char* keyText, const char* dataText,
                const char* randomText, int n) {
-  SecretBytes<kMacTc8DataBytes + kBlockBytes> area;
-  HexToBytesBounded(area.data(), kMacTc8DataBytes, dataText, 2 * ByteCountMod256(n));
+  SecretBytes<kCardEncryptDataBytes + kBlockBytes> area;
+  HexToBytesBounded(area.data(), kCardEncryptDataBytes, dataText, 2 * ByteCountMod256(n));
   Block session;
   if (!SsseSessionKey(des, session.data(), keyText, randomText)) {
     // Unlike SSSE_Mac this one carries on, under the bare derivation block.

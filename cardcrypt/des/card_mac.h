@@ -5,6 +5,7 @@
 #define CARDCRYPT_DES_CARD_MAC_H
 
 #include "cardcrypt/des/des_engine.h"
+#include "cardcrypt/library_caption.h"
 
 namespace cardcrypt {
 
@@ -14,13 +15,13 @@ constexpr int kMacTc8DataBytes = 50;
 constexpr int kRetailMacDataBytes = 128;  // MacTC16, Mac16, Common_MAC, SSSE_Mac
 constexpr int kCheckSumsDataBytes = 255;
 constexpr int kVsdcDataChars = 992;
-constexpr int kCardEncryptBytes = 48;  // EncryTC16, SSSE_Encry: six result blocks
+constexpr int kCardEncryptDataBytes = 50;    // EncryTC16, SSSE_Encry: their data area
+constexpr int kCardEncryptResultBytes = 48;  // and their result: six blocks
 
 // Texts of the key-length boxes (caption, text), as the hosts know them.
 extern const char kKeyLengthWrongText[];  // "key length wrong"
 extern const char kSsseMacCaption[];
 extern const char kIccKeyShortText[];
-extern const char kLibraryCaption[];  // the framework box's caption
 
 void MacTc8(CDes& des, char* out, const char* keyText, const char* dataText, int n);
 // MacTC16 (|out_bytes| 4) and Mac16 (|out_bytes| 8).

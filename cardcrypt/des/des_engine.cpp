@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cardcrypt/hex_text.h"
+#include "platform/byte_order.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {
@@ -127,16 +128,6 @@ constexpr SpTable MakeSpTable() {
 
 constexpr SpTable kSpTable = MakeSpTable();
 
-uint64_t LoadBe(const unsigned char* p, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-void StoreBe(unsigned char* p, int bytes, uint64_t v) {
-  for (int i = bytes - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<unsigned char>(v);
-}
-
 uint32_t RotateHalfKey(uint32_t half, int count) {
   return ((half << count) | (half >> (28 - count))) & kHalfKeyMask;
 }
@@ -256,7 +247,7 @@ CDes::~CDes() {
 }
 
 void CDes::ComputeKeySchedule(const unsigned char key[kBlockBytes], Schedule* out) {
-  const uint64_t cd = Apply(kPc1Table, LoadBe(key, kBlockBytes));
+  const uint64_t cd = Apply(kPc1Table, platform::Load64Be(key));
   uint32_t c = static_cast<uint32_t>(cd >> 28) & kHalfKeyMask;
   uint32_t d = static_cast<uint32_t>(cd) & kHalfKeyMask;
   for (int round = 0; round < 16; ++round) {
@@ -282,8 +273,8 @@ uint64_t CDes::Rounds(uint64_t x, bool decrypt) const {
 
 void CDes::CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBlockBytes],
                       bool decrypt) {
-  const uint64_t preoutput = Rounds(InitialPermutation(LoadBe(in, kBlockBytes)), decrypt);
-  StoreBe(out, kBlockBytes, FinalPermutation(preoutput));
+  const uint64_t preoutput = Rounds(InitialPermutation(platform::Load64Be(in)), decrypt);
+  platform::Store64Be(out, FinalPermutation(preoutput));
 }
 
 void CDes::LoadKey(const unsigned char key[kBlockBytes]) {
@@ -313,14 +304,14 @@ void CDes::DecryptBlock(unsigned char block[kBlockBytes], const unsigned char ke
 // out; each pass still loads its own key, and the result is the same.
 void CDes::TripleBlock(unsigned char block[kBlockBytes], const unsigned char key[kDoubleKeyBytes],
                        bool decrypt) {
-  uint64_t x = InitialPermutation(LoadBe(block, kBlockBytes));
+  uint64_t x = InitialPermutation(platform::Load64Be(block));
   LoadKey(key);
   x = Rounds(x, decrypt);
   LoadKey(key + kBlockBytes);
   x = Rounds(x, !decrypt);
   LoadKey(key);
   x = Rounds(x, decrypt);
-  StoreBe(block, kBlockBytes, FinalPermutation(x));
+  platform::Store64Be(block, FinalPermutation(x));
 }
 
 void CDes::TripleEncryptBlock(unsigned char block[kBlockBytes],

@@ -184,9 +184,13 @@ void Son01(char* out, const char* keyText, const char* derivationText);
 /* ever written outside a number or a buffer. Unlike the rest of            */
 /* this header, the RSA results ARE terminated: a buffer needs as many bytes */
 /* as the modulus has digits, plus one. A result has no leading zeros, and   */
-/* the value zero is the empty text. The arithmetic is not constant-time and */
-/* the key generator is RC4 keyed from the clock: keys made here are for     */
-/* tests and legacy cards, not for protecting anything of value.             */
+/* the value zero is the empty text. With an odd modulus (every RSA         */
+/* modulus) the exponentiation does the same products and reads the same    */
+/* memory for every exponent of a given length, so the exponent's bits do   */
+/* not show in its timing; the hex conversions around it, the even-modulus  */
+/* path and key generation are not constant-time, and the key generator is  */
+/* RC4 keyed from the clock: keys made here are for tests and legacy cards, */
+/* not for protecting anything of value.                                     */
 
 /* GenRSAKey makes a key pair of |bits| bits (4..1530; an odd value gives a
  * modulus of bits - 1 bits). The checks come in this order:

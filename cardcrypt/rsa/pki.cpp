@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "cardcrypt/hex_text.h"
+#include "cardcrypt/library_caption.h"
+#include "cardcrypt/rsa/montgomery.h"
 #include "cardcrypt/rsa/rc4_rng.h"
 #include "platform/message_box.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {
 namespace {
-
-// The framework's message box carries the application's title.
-constexpr char kMessageCaption[] = "cardcrypt";
 
 // RandomBelow draws at most this many bytes (enough for 3060 bits).
 constexpr int kRandomBufferBytes = 1024;
@@ -112,12 +111,16 @@ class BarrettModulus {
   bool usable_;
 };
 
-// Right to left: the base is squared once per exponent bit and multiplied
-// into the result where the bit is set. The base is reduced first: squaring
-// a base of more than 1530 bits (data above the modulus) would not fit a
-// CBigNum, and the reduction changes no result.
+// Odd moduli, which every RSA modulus and prime candidate is, go through
+// the Montgomery exponentiation, whose work does not depend on the
+// exponent's bits. The rest keep the plain method, right to left: the base
+// is squared once per exponent bit and multiplied into the result where the
+// bit is set. The base is reduced first: squaring a base of more than 1530
+// bits (data above the modulus) would not fit a CBigNum, and the reduction
+// changes no result.
 const CBigNum& CPKI::PowMod(CBigNum base, CBigNum exponent, CBigNum modulus) {
   thread_local CBigNum slot;
+  if (MontgomeryPowMod(base, exponent, modulus, &slot)) return slot;
   CBigNum result(1);
   base %= modulus;
   const BarrettModulus reducer(modulus);
@@ -226,7 +229,7 @@ void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* pr
   } else if (std::strncmp(given, kExponent65537Text, std::strlen(kExponent65537Text)) == 0) {
     e = 65537;
   } else {
-    platform::ShowMessageBox(kExponentMessage, kMessageCaption);
+    platform::ShowMessageBox(kExponentMessage, kLibraryCaption);
     return;
   }
   // Outside this range the primes' top bits or the products would not fit.

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/byte_order.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {
@@ -12,13 +13,6 @@ namespace {
 // Counts seedings across the process, so that threads seeded within the same
 // clock tick still get different keys.
 std::atomic<uint32_t> g_seed_counter{0};
-
-void store32_le(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ CRc4Rng::CRc4Rng() {
       uint32_t(fields.tm_yday),
       uint32_t(fields.tm_isdst),
   };
-  for (size_t k = 0; k < kSeedSize / 4; ++k) store32_le(seed + 4 * k, words[k]);
+  for (size_t k = 0; k < kSeedSize / 4; ++k) platform::Store32Le(seed + 4 * k, words[k]);
   Schedule(seed, sizeof seed);
   platform::SecureZero(seed, sizeof seed);
   platform::SecureZero(&fields, sizeof fields);

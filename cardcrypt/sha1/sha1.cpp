@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {
@@ -15,21 +16,10 @@ constexpr uint32_t kRoundConstant[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA
 
 constexpr uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-uint32_t load32_be(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-void store32_be(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
 // FIPS 180-1, 7 (method 1): the full 80-word schedule, then 80 rounds.
 void Compress(uint32_t state[5], const uint8_t block[kSha1BlockSize]) {
   uint32_t w[80];
-  for (int t = 0; t < 16; ++t) w[t] = load32_be(block + 4 * t);
+  for (int t = 0; t < 16; ++t) w[t] = platform::Load32Be(block + 4 * t);
   for (int t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
@@ -89,8 +79,8 @@ void Sha1Update(Sha1Context* ctx, const uint8_t* data, size_t count) {
 
 void Sha1Final(uint8_t digest[kSha1DigestSize], Sha1Context* ctx) {
   uint8_t length_bytes[8];
-  store32_be(length_bytes, ctx->bit_count_high);
-  store32_be(length_bytes + 4, ctx->bit_count_low);
+  platform::Store32Be(length_bytes, ctx->bit_count_high);
+  platform::Store32Be(length_bytes + 4, ctx->bit_count_low);
 
   static const uint8_t kPadding[kSha1BlockSize] = {0x80};
   const size_t waiting = (ctx->bit_count_low >> 3) & 63;
@@ -98,7 +88,7 @@ void Sha1Final(uint8_t digest[kSha1DigestSize], Sha1Context* ctx) {
   Sha1Update(ctx, kPadding, pad);
   Sha1Update(ctx, length_bytes, 8);
 
-  for (int i = 0; i < 5; ++i) store32_be(digest + 4 * i, ctx->state[i]);
+  for (int i = 0; i < 5; ++i) platform::Store32Be(digest + 4 * i, ctx->state[i]);
   platform::SecureZero(ctx, sizeof *ctx);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cardcrypt/sha1/sha1.h"
+#include "platform/byte_order.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {
@@ -23,7 +24,7 @@ void ProcessBlock(uint32_t h[5], const uint8_t* block) {
   uint32_t w[16];
   for (int i = 0; i < 16; ++i) {
     const uint8_t* p = block + 4 * i;
-    w[i] = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    w[i] = platform::Load32Be(p);
   }
   uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
   for (int t = 0; t < 80; ++t) {
@@ -83,15 +84,10 @@ void Sha1AlgoFinish(uint32_t h[5], const uint8_t* tail, size_t tail_length, uint
   const size_t blocks = tail_length + 9 <= kSha1BlockSize ? 1 : 2;
   const uint64_t bits = total_length << 3;
   uint8_t* len = last + blocks * kSha1BlockSize - 8;
-  for (int i = 0; i < 8; ++i) len[i] = uint8_t(bits >> (56 - 8 * i));
+  platform::Store64Be(len, bits);
   Sha1AlgoBlocks(h, last, blocks);
 
-  for (int i = 0; i < 5; ++i) {
-    digest[4 * i] = uint8_t(h[i] >> 24);
-    digest[4 * i + 1] = uint8_t(h[i] >> 16);
-    digest[4 * i + 2] = uint8_t(h[i] >> 8);
-    digest[4 * i + 3] = uint8_t(h[i]);
-  }
+  for (int i = 0; i < 5; ++i) platform::Store32Be(digest + 4 * i, h[i]);
   platform::SecureZero(last, sizeof last);
   platform::SecureZero(h, 5 * sizeof(uint32_t));
 }

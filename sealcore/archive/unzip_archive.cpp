@@ -29,20 +29,6 @@ constexpr char kZipSuffix[] = ".zip";
 // General purpose flag bit 0 (APPNOTE.TXT 4.4.4): the entry is encrypted.
 constexpr uLong kEncryptedFlag = 1;
 
-// Writes all |size| bytes, riding out short writes, as one fwrite item would.
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
@@ -134,7 +120,7 @@ bool CopyEntry(unzFile uf, int fd, char* buffer) {
       return false;
     }
     if (got == 0) return true;
-    if (!WriteAll(fd, buffer, static_cast<size_t>(got))) {
+    if (!platform::WriteAll(fd, buffer, static_cast<size_t>(got))) {
       std::printf("error in writing extracted file\n");
       return false;
     }

@@ -1,8 +1,9 @@
 #include "sealcore/cipher/sm4.h"
 
-#include "sealcore/cipher/sm4_x86.h"
-
 #include <array>
+
+#include "platform/byte_order.h"
+#include "sealcore/cipher/sm4_x86.h"
 
 namespace sealcore {
 namespace {
@@ -75,16 +76,8 @@ inline uint32_t T(uint32_t x) {
          kTables.t[3][x & 0xff];
 }
 
-inline uint32_t Load32Le(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void Store32Le(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+using platform::Load32Le;
+using platform::Store32Le;
 
 // Round keys are read through |step| (+1 to encipher, -1 to decipher) so that
 // one loop serves both directions without a reversed copy of the schedule.

@@ -28,6 +28,24 @@ namespace sealcore {
 // byte into the AES field and back. The matrices were derived from the two
 // S-boxes; the tests check each engine against OpenSSL's SM4.
 
+// Byte tables of the AES-NI S-box and of the linear map, shared by the 128-
+// and 256-bit engines: the affine maps into and out of the AES field as
+// nibble tables (the constant folded into the low one), the inverse of
+// ShiftRows, and rotations of every 32-bit word by whole bytes.
+alignas(16) constexpr uint8_t kPreLow[16] = {0x3e, 0xb2, 0x0e, 0x82, 0xbb, 0x37, 0x8b, 0x07,
+                                             0xa1, 0x2d, 0x91, 0x1d, 0x24, 0xa8, 0x14, 0x98};
+alignas(16) constexpr uint8_t kPreHigh[16] = {0x00, 0xdc, 0x2e, 0xf2, 0xc5, 0x19, 0xeb, 0x37,
+                                              0x08, 0xd4, 0x26, 0xfa, 0xcd, 0x11, 0xe3, 0x3f};
+alignas(16) constexpr uint8_t kPostLow[16] = {0x6c, 0xd4, 0xa6, 0x1e, 0x52, 0xea, 0x98, 0x20,
+                                              0x0b, 0xb3, 0xc1, 0x79, 0x35, 0x8d, 0xff, 0x47};
+alignas(16) constexpr uint8_t kPostHigh[16] = {0x00, 0xe0, 0x50, 0xb0, 0x9d, 0x7d, 0xcd, 0x2d,
+                                               0xc0, 0x20, 0x90, 0x70, 0x5d, 0xbd, 0x0d, 0xed};
+alignas(16) constexpr uint8_t kInvShiftRows[16] = {0, 13, 10, 7,  4,  1, 14, 11,
+                                                   8, 5,  2,  15, 12, 9, 6,  3};
+alignas(16) constexpr uint8_t kRot8[16] = {3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14};
+alignas(16) constexpr uint8_t kRot16[16] = {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
+alignas(16) constexpr uint8_t kRot24[16] = {1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12};
+
 #pragma GCC push_options
 #pragma GCC target("aes,ssse3")
 namespace aesni {
@@ -43,23 +61,14 @@ inline __m128i Affine(__m128i x, __m128i low, __m128i high) {
 
 // AESENCLAST applies ShiftRows after SubBytes; permuting the bytes by its
 // inverse first leaves every byte in place.
+inline __m128i Table(const uint8_t* bytes) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 inline __m128i SubBytes(__m128i x) {
-  const __m128i preLow =
-      _mm_setr_epi8(0x3e, (char)0xb2, 0x0e, (char)0x82, (char)0xbb, 0x37, (char)0x8b, 0x07,
-                    (char)0xa1, 0x2d, (char)0x91, 0x1d, 0x24, (char)0xa8, 0x14, (char)0x98);
-  const __m128i preHigh =
-      _mm_setr_epi8(0x00, (char)0xdc, 0x2e, (char)0xf2, (char)0xc5, 0x19, (char)0xeb, 0x37, 0x08,
-                    (char)0xd4, 0x26, (char)0xfa, (char)0xcd, 0x11, (char)0xe3, 0x3f);
-  const __m128i postLow =
-      _mm_setr_epi8(0x6c, (char)0xd4, (char)0xa6, 0x1e, 0x52, (char)0xea, (char)0x98, 0x20, 0x0b,
-                    (char)0xb3, (char)0xc1, 0x79, 0x35, (char)0x8d, (char)0xff, 0x47);
-  const __m128i postHigh =
-      _mm_setr_epi8(0x00, (char)0xe0, 0x50, (char)0xb0, (char)0x9d, 0x7d, (char)0xcd, 0x2d,
-                    (char)0xc0, 0x20, (char)0x90, 0x70, 0x5d, (char)0xbd, 0x0d, (char)0xed);
-  const __m128i invShiftRows = _mm_setr_epi8(0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3);
-  x = Affine(x, preLow, preHigh);
-  x = _mm_aesenclast_si128(_mm_shuffle_epi8(x, invShiftRows), _mm_setzero_si128());
-  return Affine(x, postLow, postHigh);
+  x = Affine(x, Table(kPreLow), Table(kPreHigh));
+  x = _mm_aesenclast_si128(_mm_shuffle_epi8(x, Table(kInvShiftRows)), _mm_setzero_si128());
+  return Affine(x, Table(kPostLow), Table(kPostHigh));
 }
 
 #include "sealcore/cipher/sm4_x86_rounds.inc"
@@ -96,7 +105,10 @@ inline void Store(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec*
 inline Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
 inline Vec Xor3(Vec a, Vec b, Vec c) { return Xor(Xor(a, b), c); }
 inline Vec Broadcast(uint32_t w) { return _mm256_set1_epi32(static_cast<int>(w)); }
-inline Vec Both(__m128i lane) { return _mm256_broadcastsi128_si256(lane); }
+// A 16-byte table in both 128-bit lanes.
+inline Vec Both(const uint8_t* bytes) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
 
 // The AES-NI engine's S-box, two lanes at a time with VAES.
 inline Vec Affine(Vec x, Vec low, Vec high) {
@@ -107,31 +119,15 @@ inline Vec Affine(Vec x, Vec low, Vec high) {
 }
 
 inline Vec SubBytes(Vec x) {
-  const Vec preLow =
-      Both(_mm_setr_epi8(0x3e, (char)0xb2, 0x0e, (char)0x82, (char)0xbb, 0x37, (char)0x8b, 0x07,
-                         (char)0xa1, 0x2d, (char)0x91, 0x1d, 0x24, (char)0xa8, 0x14, (char)0x98));
-  const Vec preHigh =
-      Both(_mm_setr_epi8(0x00, (char)0xdc, 0x2e, (char)0xf2, (char)0xc5, 0x19, (char)0xeb, 0x37,
-                         0x08, (char)0xd4, 0x26, (char)0xfa, (char)0xcd, 0x11, (char)0xe3, 0x3f));
-  const Vec postLow =
-      Both(_mm_setr_epi8(0x6c, (char)0xd4, (char)0xa6, 0x1e, 0x52, (char)0xea, (char)0x98, 0x20,
-                         0x0b, (char)0xb3, (char)0xc1, 0x79, 0x35, (char)0x8d, (char)0xff, 0x47));
-  const Vec postHigh =
-      Both(_mm_setr_epi8(0x00, (char)0xe0, 0x50, (char)0xb0, (char)0x9d, 0x7d, (char)0xcd, 0x2d,
-                         (char)0xc0, 0x20, (char)0x90, 0x70, 0x5d, (char)0xbd, 0x0d, (char)0xed));
-  const Vec invShiftRows =
-      Both(_mm_setr_epi8(0, 13, 10, 7, 4, 1, 14, 11, 8, 5, 2, 15, 12, 9, 6, 3));
-  x = Affine(x, preLow, preHigh);
-  x = _mm256_aesenclast_epi128(_mm256_shuffle_epi8(x, invShiftRows), _mm256_setzero_si256());
-  return Affine(x, postLow, postHigh);
+  x = Affine(x, Both(kPreLow), Both(kPreHigh));
+  x = _mm256_aesenclast_epi128(_mm256_shuffle_epi8(x, Both(kInvShiftRows)), _mm256_setzero_si256());
+  return Affine(x, Both(kPostLow), Both(kPostHigh));
 }
 
 // As the 128-bit Linear: the rotations by 2 + 8k folded into one rotation by
 // 2 of B ^ (B <<< 8) ^ (B <<< 16), whole-byte rotations as byte shuffles.
 inline Vec Linear(Vec b) {
-  const Vec rot8 = Both(_mm_setr_epi8(3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14));
-  const Vec rot16 = Both(_mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
-  const Vec rot24 = Both(_mm_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12));
+  const Vec rot8 = Both(kRot8), rot16 = Both(kRot16), rot24 = Both(kRot24);
   const Vec y = Xor3(b, _mm256_shuffle_epi8(b, rot8), _mm256_shuffle_epi8(b, rot16));
   const Vec y2 = _mm256_or_si256(_mm256_slli_epi32(y, 2), _mm256_srli_epi32(y, 30));
   return Xor3(b, _mm256_shuffle_epi8(b, rot24), y2);

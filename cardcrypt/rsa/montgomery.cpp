@@ -1,0 +1,279 @@
+#include "cardcrypt/rsa/montgomery.h"
+
+#include <cstring>
+
+#include "platform/secure_zero.h"
+
+namespace cardcrypt {
+namespace {
+
+using u128 = unsigned __int128;
+
+// (c2 c1 c0) += x * y. On x86-64 one MUL and a chain of three ADD/ADC: GCC
+// keeps the 128-bit product of the portable form in memory, which costs the
+// exponentiation about half its speed.
+#if defined(__x86_64__) && defined(__GNUC__)
+inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t& c2) {
+  uint64_t high;
+  __asm__(
+      "mulq %[y]\n\t"
+      "addq %%rax, %[c0]\n\t"
+      "adcq %%rdx, %[c1]\n\t"
+      "adcq $0, %[c2]"
+      : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(high)
+      : [y] "rm"(y)
+      : "cc");
+}
+#else
+// The high word of a product is at most 2^64 - 2, so adding the low word's
+// carry to it cannot overflow.
+inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t& c2) {
+  const u128 p = u128(x) * y;
+  const uint64_t lo = uint64_t(p);
+  uint64_t hi = uint64_t(p >> 64);
+  c0 += lo;
+  hi += c0 < lo;
+  c1 += hi;
+  c2 += c1 < hi;
+}
+#endif
+
+// Bits per window of the exponentiation: 2^5 table entries, one product per
+// five squarings. Four or six cost more at 1024 to 1530 bits.
+constexpr int kWindowBits = 5;
+constexpr int kTableSize = 1 << kWindowBits;
+
+thread_local MontgomeryTrace tTrace;
+
+void Note(uint64_t event) { tTrace.sequenceHash = tTrace.sequenceHash * 1099511628211ull ^ event; }
+
+struct Words {
+  uint64_t w[kMontgomeryMaxWords] = {};
+};
+
+// The low |n| words of |x| (a value below 2^(64n)).
+void ToWords(const CBigNum& x, int n, uint64_t* out) {
+  std::memset(out, 0, sizeof(uint64_t) * n);
+  for (int i = 0; i < x.LimbCount(); ++i) {
+    const int bit = i * CBigNum::kLimbBits;
+    const uint64_t limb = x.Limb(i);
+    if (bit / 64 >= n) break;
+    out[bit / 64] |= limb << (bit % 64);
+    if (bit % 64 > 64 - CBigNum::kLimbBits && bit / 64 + 1 < n) {
+      out[bit / 64 + 1] |= limb >> (64 - bit % 64);
+    }
+  }
+}
+
+void FromWords(const uint64_t* w, int n, CBigNum* out) {
+  uint8_t bytes[8 * kMontgomeryMaxWords];
+  for (int i = 0; i < n; ++i) {
+    for (int b = 0; b < 8; ++b) bytes[8 * (n - 1 - i) + (7 - b)] = uint8_t(w[i] >> (8 * b));
+  }
+  out->FromBytes(bytes, 8 * n);
+  platform::SecureZero(bytes, sizeof bytes);
+}
+
+// Arithmetic modulo m in Montgomery form. kN is the word count of m when
+// it is known at compile time (the common RSA sizes), so that the loops
+// unroll into straight code; 0 takes it from m.
+template <int kN>
+class Montgomery {
+ public:
+  // |m| odd, above 1, of kN words when kN is not 0.
+  explicit Montgomery(const CBigNum& m) : n_(kN ? kN : (m.BitLength() + 63) / 64) {
+    ToWords(m, n_, m_.w);
+    // -m^-1 mod 2^64 by Newton's iteration: each step doubles the correct
+    // low bits, from the three that an odd m already gives.
+    uint64_t inv = m_.w[0];
+    for (int i = 0; i < 6; ++i) inv *= 2 - m_.w[0] * inv;
+    m0inv_ = 0 - inv;
+    // R mod m and R^2 mod m, R = 2^(64n), through CBigNum: both fit, since
+    // R mod m is below m.
+    CBigNum r;
+    r.SetBit(64 * n_);
+    r %= m;
+    const CBigNum r2 = r.Square() % m;
+    ToWords(r, n_, one_.w);
+    ToWords(r2, n_, r2_.w);
+  }
+
+  int words() const { return kN ? kN : n_; }
+  const uint64_t* one() const { return one_.w; }
+
+  // out := a * b / R mod m, for a, b below m. |out| may be |a| or |b|.
+  // Finely integrated product scanning: column by column, the products of
+  // a and b and those of q and m that fall in the column go into a
+  // three-word accumulator held in registers, the low n columns choosing q
+  // so that they vanish; then one subtraction kept or dropped by a mask.
+  void Multiply(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+    Product</*kSquare=*/false>(a, b, out);
+  }
+
+  // out := a * a / R mod m: as Multiply, but each column's products a[j] *
+  // a[i - j] come in equal pairs, so half of them are formed and doubled.
+  void Square(const uint64_t* a, uint64_t* out) const { Product</*kSquare=*/true>(a, a, out); }
+
+  void ToMontgomery(const uint64_t* x, uint64_t* out) const { Multiply(x, r2_.w, out); }
+
+  void FromMontgomery(const uint64_t* x, uint64_t* out) const {
+    uint64_t unit[kMontgomeryMaxWords] = {1};
+    Multiply(x, unit, out);
+  }
+
+ private:
+  // Column i's products of a and b into (c2 c1 c0): a[j] * b[i - j] for j
+  // from |from| to |to|.
+  template <bool kSquare>
+  static void Column(const uint64_t* a, const uint64_t* b, int i, int from, int to, uint64_t& c0,
+                     uint64_t& c1, uint64_t& c2) {
+    if (!kSquare) {
+      for (int j = from; j <= to; ++j) MulAdd(a[j], b[i - j], c0, c1, c2);
+      return;
+    }
+    uint64_t s0 = 0, s1 = 0, s2 = 0;
+    int j = from;
+    for (; j < i - j; ++j) MulAdd(a[j], a[i - j], s0, s1, s2);
+    // Twice the pairs: below n * 2^129, so three words hold it.
+    s2 = s2 << 1 | s1 >> 63;
+    s1 = s1 << 1 | s0 >> 63;
+    s0 <<= 1;
+    if (j == i - j && j <= to) MulAdd(a[j], a[j], s0, s1, s2);
+    AddTo(s0, s1, s2, c0, c1, c2);
+  }
+
+  static void AddTo(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t& c0, uint64_t& c1,
+                    uint64_t& c2) {
+    const u128 low = u128(c0) + s0;
+    c0 = uint64_t(low);
+    const u128 mid = u128(c1) + s1 + uint64_t(low >> 64);
+    c1 = uint64_t(mid);
+    c2 += s2 + uint64_t(mid >> 64);
+  }
+
+  template <bool kSquare>
+  void Product(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+    ++tTrace.multiplications;
+    const int n = words();
+    const uint64_t* m = m_.w;
+    uint64_t q[kMontgomeryMaxWords];
+    uint64_t t[kMontgomeryMaxWords + 1];
+    uint64_t c0 = 0, c1 = 0, c2 = 0;
+    for (int i = 0; i < n; ++i) {
+      Column<kSquare>(a, b, i, 0, i, c0, c1, c2);
+      for (int j = 0; j < i; ++j) MulAdd(q[j], m[i - j], c0, c1, c2);
+      q[i] = c0 * m0inv_;
+      MulAdd(q[i], m[0], c0, c1, c2);  // the column's low word becomes zero
+      c0 = c1;
+      c1 = c2;
+      c2 = 0;
+    }
+    for (int i = n; i < 2 * n; ++i) {
+      Column<kSquare>(a, b, i, i - n + 1, n - 1, c0, c1, c2);
+      for (int j = i - n + 1; j < n; ++j) MulAdd(q[j], m[i - j], c0, c1, c2);
+      t[i - n] = c0;
+      c0 = c1;
+      c1 = c2;
+      c2 = 0;
+    }
+    t[n] = c0;
+    // t < 2m: keep t - m unless it borrowed past t's top word.
+    uint64_t d[kMontgomeryMaxWords];
+    uint64_t borrow = 0;
+    for (int j = 0; j < n; ++j) {
+      const u128 diff = u128(t[j]) - m[j] - borrow;
+      d[j] = uint64_t(diff);
+      borrow = uint64_t(diff >> 64) & 1;
+    }
+    const uint64_t keepT = 0 - uint64_t(borrow > t[n]);  // all ones: t < m
+    for (int j = 0; j < n; ++j) out[j] = (t[j] & keepT) | (d[j] & ~keepT);
+    platform::SecureZero(q, sizeof q);
+    platform::SecureZero(t, sizeof t);
+    platform::SecureZero(d, sizeof d);
+  }
+
+  int n_;
+  Words m_, one_, r2_;
+  uint64_t m0inv_;
+};
+
+// table[index] into |out|, reading every entry and keeping one by a mask.
+void Select(const uint64_t (*table)[kMontgomeryMaxWords], int n, uint32_t index, uint64_t* out) {
+  std::memset(out, 0, sizeof(uint64_t) * n);
+  for (uint32_t e = 0; e < kTableSize; ++e) {
+    ++tTrace.tableReads;
+    const uint64_t mask = 0 - uint64_t(((e ^ index) - 1) >> 31 & 1);  // e == index
+    for (int j = 0; j < n; ++j) out[j] |= table[e][j] & mask;
+  }
+}
+
+// The |kWindowBits| exponent bits from bit |low| up, as a number.
+uint32_t Window(const CBigNum& exponent, int low) {
+  uint32_t v = 0;
+  for (int b = kWindowBits - 1; b >= 0; --b) v = v << 1 | uint32_t(exponent.TestBit(low + b));
+  return v;
+}
+
+template <int kN>
+void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const CBigNum& exponent,
+                 const CBigNum& modulus, CBigNum* result) {
+  const int n = mont.words();
+
+  // table[i] = base^i in Montgomery form.
+  uint64_t table[kTableSize][kMontgomeryMaxWords];
+  uint64_t x[kMontgomeryMaxWords], acc[kMontgomeryMaxWords], pick[kMontgomeryMaxWords];
+  ToWords(base % modulus, n, x);
+  std::memcpy(table[0], mont.one(), sizeof(uint64_t) * n);
+  mont.ToMontgomery(x, table[1]);
+  for (int i = 2; i < kTableSize; ++i) mont.Multiply(table[i - 1], table[1], table[i]);
+
+  // Windows from the top: five squarings, then one product by the table
+  // entry of the window, zero windows included.
+  const int windows = (exponent.BitLength() + kWindowBits - 1) / kWindowBits;
+  std::memcpy(acc, mont.one(), sizeof(uint64_t) * n);
+  for (int w = windows - 1; w >= 0; --w) {
+    for (int s = 0; s < kWindowBits; ++s) {
+      Note(1);
+      mont.Square(acc, acc);
+    }
+    Note(2);
+    Select(table, n, Window(exponent, w * kWindowBits), pick);
+    Note(3);
+    mont.Multiply(acc, pick, acc);
+  }
+  mont.FromMontgomery(acc, x);
+  FromWords(x, n, result);
+
+  platform::SecureZero(table, sizeof table);
+  platform::SecureZero(acc, sizeof acc);
+  platform::SecureZero(pick, sizeof pick);
+  platform::SecureZero(x, sizeof x);
+}
+
+}  // namespace
+
+const MontgomeryTrace& LastMontgomeryTrace() { return tTrace; }
+
+bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNum& modulus,
+                      CBigNum* result) {
+  const int bits = modulus.BitLength();
+  if (!modulus.TestBit(0) || bits < 2 || bits > kMontgomeryMaxBits) return false;
+  tTrace = MontgomeryTrace{};
+  // 512-bit primes of 1024-bit keys, 1024- and 1530-bit moduli.
+  switch ((bits + 63) / 64) {
+    case 8:
+      PowModWords(Montgomery<8>(modulus), base, exponent, modulus, result);
+      break;
+    case 16:
+      PowModWords(Montgomery<16>(modulus), base, exponent, modulus, result);
+      break;
+    case 24:
+      PowModWords(Montgomery<24>(modulus), base, exponent, modulus, result);
+      break;
+    default:
+      PowModWords(Montgomery<0>(modulus), base, exponent, modulus, result);
+  }
+  return true;
+}
+
+}  // namespace cardcrypt

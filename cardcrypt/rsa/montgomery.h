@@ -1,0 +1,45 @@
+// Modular exponentiation by Montgomery multiplication on 64-bit words, for
+// the odd moduli of RSA. CBigNum stays the library's number type; values are
+// converted to words at the start of an exponentiation and back at its end.
+//
+// The exponentiation is built for private exponents: it uses a fixed window,
+// multiplies once per window whatever the window's bits (a zero window
+// multiplies by one), reads every entry of its table for each multiplication
+// and keeps the entry it wants with a mask, and ends each multiplication
+// with a subtraction that is always computed and kept or dropped by a mask.
+// So the sequence of operations and of memory addresses depends only on the
+// bit length of the exponent and the word length of the modulus, never on
+// the bits of either. (The conversions from and to CBigNum, and CBigNum's own
+// arithmetic, are not constant-time.)
+#ifndef CARDCRYPT_RSA_MONTGOMERY_H
+#define CARDCRYPT_RSA_MONTGOMERY_H
+
+#include <cstdint>
+
+#include "cardcrypt/rsa/bignum.h"
+
+namespace cardcrypt {
+
+// The largest modulus: R^2 mod m is formed as a CBigNum square, which must
+// fit, so half a CBigNum (1530 bits, the library's RSA limit) in 24 words.
+constexpr int kMontgomeryMaxBits = CBigNum::kMaxBits / 2;
+constexpr int kMontgomeryMaxWords = (kMontgomeryMaxBits + 63) / 64;
+
+// base^exponent mod modulus for an odd |modulus| above 1 of at most
+// kMontgomeryMaxBits bits. |base| may be any CBigNum (it is reduced first).
+// Returns false, computing nothing, for any other modulus.
+bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNum& modulus,
+                      CBigNum* result);
+
+// What the last MontgomeryPowMod on this thread did, for tests that show the
+// work does not depend on the exponent's bits.
+struct MontgomeryTrace {
+  uint64_t multiplications = 0;  // Montgomery products, squarings included
+  uint64_t tableReads = 0;       // table entries read, one per entry per lookup
+  uint64_t sequenceHash = 0;     // the order of squarings, products and lookups
+};
+const MontgomeryTrace& LastMontgomeryTrace();
+
+}  // namespace cardcrypt
+
+#endif
