@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/file_access.h"
 #include "platform/secure_zero.h"
 
 namespace platform {
@@ -23,16 +24,6 @@ int g_fd = -1;
 struct termios g_saved;
 struct termios g_quiet;
 struct sigaction g_previous[kSignalCount];
-
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
 
 void RestoreOnSignal(int signo) {
   const int saved_errno = errno;
@@ -80,7 +71,7 @@ bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, std::strin
 
   bool ok = false;
   if (tcsetattr(fd, TCSAFLUSH, &g_quiet) == 0) {
-    WriteAll(prompt_fd, prompt.data(), prompt.size());
+    platform::WriteAll(prompt_fd, prompt.data(), prompt.size());
     char c = 0;
     for (;;) {
       ssize_t n = read(fd, &c, 1);
@@ -99,7 +90,7 @@ bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, std::strin
     }
     c = 0;
     tcsetattr(fd, TCSAFLUSH, &g_saved);
-    WriteAll(prompt_fd, "\n", 1);
+    platform::WriteAll(prompt_fd, "\n", 1);
   }
   const int saved_errno = errno;
   g_active = 0;

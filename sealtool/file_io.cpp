@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "platform/atomic_file.h"
+#include "platform/file_access.h"
 
 namespace sealtool {
 
@@ -17,30 +19,6 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 Failure FileFailure(const std::string& path, int error) {
   return Failure(DisplayName(path) + ": " + std::strerror(error));
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
 }
 
 }  // namespace
@@ -92,45 +70,17 @@ void CheckOutput(const std::string& path, Overwrite overwrite) {
 void WriteOutput(const std::string& path, const unsigned char* data, size_t size,
                  Overwrite overwrite, bool private_file) {
   if (path == "-") {
-    if (!WriteAll(STDOUT_FILENO, data, size)) throw FileFailure(path, errno);
+    if (!platform::WriteAll(STDOUT_FILENO, data, size)) throw FileFailure(path, errno);
     return;
   }
-  CheckOutput(path, overwrite);
-  const std::string folder = FolderOf(path);
-  std::string temp = folder + "/.sealtool-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw FileFailure(path, errno);
-  const mode_t mode = private_file ? 0600 : (0666 & ~CurrentUmask());
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data, size) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
+  const mode_t mode = private_file ? 0600 : 0666;
+  if (platform::CreateFileAtomically(path, data, size, mode)) return;
+  if (errno != EEXIST) throw FileFailure(path, errno);
+  if (overwrite == Overwrite::kRefuse) {
+    throw Failure(path + ": exists already; use --force to replace it");
   }
-  if (ok) {
-    if (overwrite == Overwrite::kReplace) {
-      ok = rename(temp.c_str(), path.c_str()) == 0;
-      error = errno;
-    } else {
-      // link() refuses an existing name, so a file that appeared since the
-      // check is not replaced.
-      ok = link(temp.c_str(), path.c_str()) == 0;
-      error = errno;
-      unlink(temp.c_str());
-      if (!ok && error == EEXIST) {
-        throw Failure(path + ": exists already; use --force to replace it");
-      }
-    }
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    throw FileFailure(path, error);
-  }
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  // An existing file keeps its permission bits; a link keeps pointing at it.
+  if (!platform::ReplaceFileAtomically(path, data, size)) throw FileFailure(path, errno);
 }
 
 }  // namespace sealtool

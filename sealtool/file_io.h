@@ -27,12 +27,13 @@ enum class Overwrite { kRefuse, kReplace };
 // anything, so that nobody types a password for nothing.
 void CheckOutput(const std::string& path, Overwrite overwrite);
 
-// Writes |data| to |path| ("-": standard output). A file is written under a
-// temporary name in its folder, flushed to the disk and then given its name,
-// so a crash never leaves a half-written file and, with Overwrite::kRefuse,
-// an existing file is never replaced, even one that appears meanwhile. The
-// new file's mode is 0600 when |private_file| (it holds a password), else
-// 0666 less the umask.
+// Writes |data| to |path| ("-": standard output), crash-safely through
+// platform/atomic_file.h: a new file (mode 0600 when |private_file|, as it
+// holds a password, else 0666, less the umask) appears whole or not at all,
+// and with Overwrite::kRefuse an existing name is never replaced, even one
+// that appears meanwhile. With Overwrite::kReplace an existing file gets the
+// new content and keeps its permission bits; a symbolic link keeps pointing
+// at the file it names.
 void WriteOutput(const std::string& path, const unsigned char* data, size_t size,
                  Overwrite overwrite, bool private_file = false);
 inline void WriteOutput(const std::string& path, const Bytes& data, Overwrite overwrite,
