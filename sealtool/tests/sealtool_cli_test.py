@@ -87,7 +87,11 @@ class FrameTest(Folder):
         self.assertRegex(out.decode(), r"^sealtool \(sealkit\) \d+\.\d+\.\d+\n$")
         rc, out, _ = run("--help")
         self.assertEqual(rc, OK)
-        for command in ("create", "show", "passwd", "export-image", "export-cert", "cipher", "b64", "sm3", "token", "pfx"):
+        commands = ["create", "show", "export-image", "export-cert", "cipher", "b64", "sm3",
+                    "token", "pfx"]
+        if os.environ.get("SEALTOOL_HAVE_PASSWD", "1") == "1":
+            commands.append("passwd")
+        for command in commands:
             self.assertIn("\n  " + command + " ", out.decode())
             rc, out_cmd, _ = run(command, "--help")
             self.assertEqual(rc, OK, command)
