@@ -8,6 +8,7 @@
 #include "cert_info.h"
 #include "command.h"
 #include "file_io.h"
+#include "output_text.h"
 #include "platform/secure_zero.h"
 #include "sample_record.h"
 #include "sealcore.h"
@@ -218,7 +219,7 @@ int RunToken(const ParsedArgs& args) {
       CheckKey(QENUkeyCheckEKeyExist(family.c_str()), "QENUkeyCheckEKeyExist");
     }
     TokenConnection token(family);
-    std::string line = family + ": serial " + token.Serial();
+    std::string line = family + ": serial " + CaretText(token.Serial());
     const Bytes cert = token.Certificate();
     CertInfo info;
     if (ReadCertInfo(cert.data(), cert.size(), &info)) line += ", certificate " + info.subject;
@@ -226,7 +227,7 @@ int RunToken(const ParsedArgs& args) {
   } else if (action == "serial") {
     ExpectOperands(args, 1, 1);
     TokenConnection token(family);
-    std::puts(token.Serial().c_str());
+    std::puts(CaretText(token.Serial()).c_str());
   } else if (action == "cert") {
     ExpectOperands(args, 1, 2);
     const std::string out = operand(1, "-");

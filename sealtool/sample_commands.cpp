@@ -9,7 +9,7 @@
 #include "cert_info.h"
 #include "command.h"
 #include "image_info.h"
-#include "json_text.h"
+#include "output_text.h"
 #include "platform/codepage.h"
 #include "platform/secure_zero.h"
 #include "sample_record.h"
@@ -107,13 +107,13 @@ int RunCreate(const ParsedArgs& args) {
   RecordPtr back = DecodeSample(sample, out);
   if (std::strcmp(back->PIN, record->PIN) != 0) {
     throw Failure(
-        "the password would not read back as typed: the sample format drops white space at its "
-        "ends, joins runs of white space and turns control characters into spaces");
+        "the password would not read back as typed (the sample format drops white space at its "
+        "ends and joins runs of blanks)");
   }
   if (std::strcmp(back->UserName, record->UserName) != 0) {
     throw Failure(
-        "the user name would not read back as given: the sample format drops white space at its "
-        "ends, joins runs of white space and turns control characters into spaces");
+        "the user name would not read back as given (the sample format drops white space at its "
+        "ends and joins runs of blanks)");
   }
   WriteOutput(out, sample, OverwriteOf(args), /*private_file=*/true);
   platform::SecureZero(sample.data(), sample.size());
@@ -161,8 +161,8 @@ int RunShow(const ParsedArgs& args) {
     }
     text += "\n}\n";
   } else {
-    text = "User name:    " + user + "\n";
-    if (args.Has("show-pin")) text += "Password:     " + pin + "\n";
+    text = "User name:    " + CaretText(user) + "\n";
+    if (args.Has("show-pin")) text += "Password:     " + CaretText(pin) + "\n";
     text +=
         "Image:        " + ImageType(*record) + ", " + std::to_string(image_length) + " bytes\n";
     text += "Image size:   " + std::to_string(record->ImageWidth) + " x " +
@@ -236,9 +236,9 @@ std::vector<Command> SampleCommands() {
        "  --cert FILE      the certificate (DER as a rule), at most 2048 bytes\n"
        "  --cert-type N    the certificate's type; 1 with --cert, else 0\n"
        "  --force          replace OUT.sign when it exists\n"
-       "The password takes 1 to 20 bytes. Names and passwords with white space at\n"
-       "either end, runs of white space or control characters are refused, since the\n"
-       "sample would give them back changed. The file is made with mode 0600.\n",
+       "The password takes 1 to 20 bytes. Names and passwords that the sample would\n"
+       "give back changed (white space at either end, runs of blanks) are refused.\n"
+       "A new file is made with mode 0600.\n",
        {{"user", true},
         {"image", true},
         {"width", true},

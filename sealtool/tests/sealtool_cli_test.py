@@ -272,6 +272,20 @@ class ShowTest(Folder):
         rc, out, _ = run("show", sample, "--show-pin")
         self.assertIn("Password:     s3cret\n", out.decode())
 
+    def test_control_bytes_in_a_name_cannot_reach_the_terminal(self):
+        # The sample format keeps an escape byte (as "&#x1B;"), so a sample
+        # can carry terminal control sequences in its texts.
+        sample = self.create("esc.sign", "a\x1b[2Jb", b"p\x07w")
+        self.assertEqual(sample_fields(sample)["UserName"], b"a\x1b[2Jb")
+        rc, out, _ = run("show", sample, "--show-pin")
+        self.assertEqual(rc, OK)
+        self.assertIn(b"User name:    a^[[2Jb\n", out)
+        self.assertIn(b"Password:     p^Gw\n", out)
+        self.assertNotIn(b"\x1b", out)
+        rc, out, _ = run("show", sample, "--json")
+        self.assertEqual(json.loads(out)["user_name"], "a\x1b[2Jb")
+        self.assertNotIn(b"\x1b", out)
+
     def test_certificate_that_is_not_x509(self):
         sample = self.create("a.sign", "u", b"pw", "--cert", self.write("c.bin", b"opaque"))
         rc, out, _ = run("show", sample, "--json")

@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "output_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +76,20 @@ std::string JsonString(const std::string& utf8) {
     ++i;
   }
   out += "\"";
+  return out;
+}
+
+std::string CaretText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += '^';
+      out += static_cast<char>(byte ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 

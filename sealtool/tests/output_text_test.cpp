@@ -1,11 +1,11 @@
-#include "json_text.h"
+#include "output_text.h"
 
 #include <gtest/gtest.h>
 
 namespace sealtool {
 namespace {
 
-TEST(JsonTextTest, EscapesAndRepairs) {
+TEST(OutputTextTest, EscapesAndRepairs) {
   struct Case {
     std::string in;
     std::string out;
@@ -19,6 +19,12 @@ TEST(JsonTextTest, EscapesAndRepairs) {
       {"\xE6\x9D", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // cut short
   };
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
+}
+
+TEST(OutputTextTest, ControlBytesInCaretForm) {
+  EXPECT_EQ(CaretText("Li Lei"), "Li Lei");
+  EXPECT_EQ(CaretText(std::string("\x1b[31mred\x7f\n\x00", 11)), "^[[31mred^?^J^@");
+  EXPECT_EQ(CaretText("\xE6\x9D\x8E"), "\xE6\x9D\x8E");  // bytes above 0x7F pass
 }
 
 }  // namespace
