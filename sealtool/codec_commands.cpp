@@ -86,13 +86,25 @@ int RunSm3(const ParsedArgs& args) {
       if (QENHash(data.data(), static_cast<int>(data.size()), digest) != 0) {
         throw Failure(DisplayName(file) + ": sealcore could not hash it");
       }
-      std::string line;
+      // As sha256sum: a name with a backslash or a line end is escaped, and
+      // its line starts with a backslash.
+      std::string name;
+      for (char c : file) {
+        if (c == '\\') {
+          name += "\\\\";
+        } else if (c == '\n') {
+          name += "\\n";
+        } else {
+          name += c;
+        }
+      }
+      std::string line = name.size() == file.size() ? "" : "\\";
       static const char kHex[] = "0123456789abcdef";
       for (unsigned char byte : digest) {
         line += kHex[byte >> 4];
         line += kHex[byte & 15];
       }
-      line += "  " + file + "\n";
+      line += "  " + name + "\n";
       std::fwrite(line.data(), 1, line.size(), stdout);
     } catch (const Failure& failure) {
       std::fflush(stdout);

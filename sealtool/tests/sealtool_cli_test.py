@@ -568,6 +568,17 @@ class CodecTest(Folder):
         rc, out, _ = run("sm3", stdin=b"abc")
         self.assertEqual(out.decode(), lines[1].split()[0] + "  -\n")
 
+    def test_sm3_names_are_escaped_as_sha256sum_does(self):
+        for name in ("plain", "line\nend", "back\\slash"):
+            with self.subTest(name=name):
+                path = self.write(name, b"abc")
+                ours = run("sm3", path)[1].decode()
+                theirs = subprocess.run(["sha256sum", path], capture_output=True,
+                                        text=True).stdout
+                sm3 = "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0"
+                sha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+                self.assertEqual(ours, theirs.replace(sha, sm3))
+
     def test_sm3_goes_on_after_a_missing_file(self):
         rc, out, err = run("sm3", self.path("none"), self.write("abc", b"abc"))
         self.assertEqual(rc, FAILURE)
