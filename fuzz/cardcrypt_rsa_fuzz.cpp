@@ -14,6 +14,7 @@
 // data. Generated keys take their message from the data text.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,24 @@ void AnyTexts(const std::string& modulus, const std::string& exponent, const std
   }
 }
 
+// An exponentiation costs about (exponent bits) x (modulus limbs)^2 limb
+// products, and in the instrumented fuzzing build each costs a tenth of a
+// microsecond: a 2050-digit exponent over a 1530-bit modulus would take
+// half a minute. Exponents keep their length (the text path is what the
+// buffers see) but only as many low digits stay non-zero as the budget
+// allows; unit tests cover long exponents with large moduli against BN.
+constexpr double kLimbProductBudget = 2e5;
+
+std::string WithinBudget(const std::string& exponent, const std::string& modulus) {
+  const size_t modulus_chars = std::min<size_t>(StripZeros(modulus).size(), 765);
+  const double limbs = double(modulus_chars / 3 + 1);
+  const size_t digits = std::max<size_t>(1, size_t(kLimbProductBudget / (4 * limbs * limbs)));
+  if (StripZeros(exponent).size() <= digits) return exponent;
+  std::string cut = exponent;
+  std::fill(cut.begin(), cut.end() - std::ptrdiff_t(digits), '0');
+  return cut;
+}
+
 size_t ModulusDigits(int bits) { return size_t((bits / 2 * 2 + 3) / 4); }
 
 // A key from GenRSAKey into exact buffers, then a message below n out with
@@ -227,13 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fields[field] += char(data[i]);
     }
   }
-  AnyTexts(fields[0], fields[1], fields[2], data_length);
+  AnyTexts(fields[0], WithinBudget(fields[1], fields[0]), fields[2], data_length);
 
-  // Small keys keep the runs fast; the top bit of the size byte picks a size
-  // around the edges of the range instead.
+  // Small keys (10 to 73 bits, where the prime searches once ran past 2^k)
+  // keep the runs fast; the top bit of the size byte picks a size around the
+  // edges of the range instead.
   static const int kEdges[] = {-1, 0, 3, 4, 9, 10, 11, 12, 13, 1531, 100000};
   const int bits = size_byte & 0x80 ? kEdges[(size_byte & 0x7F) % (sizeof kEdges / sizeof *kEdges)]
-                                    : 10 + (size_byte & 0x7F);
+                                    : 10 + (size_byte & 0x3F);
   GeneratedKey(flags, bits, fields[1], fields[2], size_t(uint16_t(data_length)) % 2100);
   return 0;
 }

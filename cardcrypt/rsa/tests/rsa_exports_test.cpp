@@ -229,12 +229,16 @@ TEST(RsaExports, GenRSAKeySmallSizesGiveDistinctPrimesOfTheirBits) {
         }
         const uint64_t phi = (p - 1) * (q - 1);
         ASSERT_EQ(1u, (e % phi) * d % phi) << "n=" << key.n << " d=" << key.d;
+        // The first key of each size with every message up to 200, the
+        // others with two.
         const std::string padded_n = std::string(10, '0') + key.n;
-        for (uint64_t m : {uint64_t(2), n - 2}) {
-          char text[24];
-          std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(m));
+        std::vector<uint64_t> messages = {2, n - 2};
+        for (uint64_t m = 0; trial == 0 && m < 200; ++m) messages.push_back(m);
+        for (uint64_t m : messages) {
+          char text[24] = "";
+          if (m) std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(m));
           const std::string c = Encrypt(padded_n, key.e, text);
-          ASSERT_EQ(text, Decrypt(padded_n, key.d, c)) << "n=" << key.n << " m=" << text;
+          ASSERT_EQ(text, Decrypt(padded_n, key.d, c)) << "n=" << key.n << " m=" << m;
         }
       }
     }
