@@ -33,15 +33,36 @@ constexpr SmallPrimes MakeSmallPrimes() {
 constexpr SmallPrimes kSmallPrimes = MakeSmallPrimes();
 
 // True when odd |x| has a prime factor below 1000 other than itself.
-bool HasSmallFactor(const CBigNum& x) {
-  const bool tiny = x.BitLength() <= 10;
-  const uint32_t value = tiny ? x.Limb(0) : 0;
-  for (int i = 0; i < kSmallPrimes.count; ++i) {
-    const uint32_t p = kSmallPrimes.p[i];
-    if (x.ModWord(p) == 0 && !(tiny && value == p)) return true;
+// The residues of a candidate modulo the small primes, kept up to date as
+// the candidate walks upwards by two, so that each step costs one addition
+// a prime instead of a division of the whole number.
+class SmallPrimeResidues {
+ public:
+  explicit SmallPrimeResidues(const CBigNum& x) {
+    for (int i = 0; i < kSmallPrimes.count; ++i) r_[i] = x.ModWord(kSmallPrimes.p[i]);
   }
-  return false;
-}
+
+  void AddTwo() {
+    for (int i = 0; i < kSmallPrimes.count; ++i) {
+      r_[i] += 2;
+      if (r_[i] >= kSmallPrimes.p[i]) r_[i] -= kSmallPrimes.p[i];
+    }
+  }
+
+  // Whether |x|, the candidate these residues belong to, has a small prime
+  // factor other than itself.
+  bool HasSmallFactor(const CBigNum& x) const {
+    const bool tiny = x.BitLength() <= 10;
+    const uint32_t value = tiny ? x.Limb(0) : 0;
+    for (int i = 0; i < kSmallPrimes.count; ++i) {
+      if (r_[i] == 0 && !(tiny && value == kSmallPrimes.p[i])) return true;
+    }
+    return false;
+  }
+
+ private:
+  uint32_t r_[kSmallPrimes.count];
+};
 
 void CopyText(char* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
 
@@ -242,8 +263,11 @@ const CBigNum& CPKI::GeneratePrime(int k) {
     x.SetBit(k - 1);
     x.SetBit(k - 2);
     x.SetBit(0);
-    for (++x, ++x; x.BitLength() == k; ++x, ++x) {
-      if (HasSmallFactor(x)) continue;
+    ++x;
+    ++x;
+    SmallPrimeResidues residues(x);
+    for (; x.BitLength() == k; ++x, ++x, residues.AddTwo()) {
+      if (residues.HasSmallFactor(x)) continue;
       int round = 0;
       while (round < kMillerRabinRounds && MillerRabinRound(x)) ++round;
       if (round == kMillerRabinRounds) {
