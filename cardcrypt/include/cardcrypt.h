@@ -192,34 +192,42 @@ void Son01(char* out, const char* keyText, const char* derivationText);
 /* RC4 keyed from the clock: keys made here are for tests and legacy cards, */
 /* not for protecting anything of value.                                     */
 
-/* GenRSAKey makes a key pair of |bits| bits (4..1530; an odd value gives a
- * modulus of bits - 1 bits). The checks come in this order:
+/* GenRSAKey makes a key pair of |bits| bits (10..1530 with e = 65537,
+ * 12..1530 with e = 3; an odd value gives a modulus of bits - 1 bits). The
+ * checks come in this order:
  * 1. |exponentInOut| must begin with "03" (e = 3) or "010001" (e = 65537);
  *    only those 2 or 6 characters are compared. Any other text writes the
  *    line "cardcrypt: Please set the RSA Public Key exponent(E) to '03' or
  *    '010001'" to standard error and nothing to the three buffers, whatever
  *    |bits| is.
- * 2. |bits| outside 4..1530 then writes nothing at all, and no message.
+ * 2. |bits| outside its range then writes nothing at all, and no message.
+ *    Below 10 (12 for e = 3) no two distinct primes of bits / 2 bits with
+ *    both top bits set exist whose p - 1 is prime to e.
  * Otherwise |modulusOut| receives n, |exponentInOut| e as "3" or "10001",
- * and |privateExponentOut| d, each terminated, with no leading zeros. Each
- * prime of k = bits / 2 bits starts with its two top bits set, so n has 2k
- * bits and its text ceil(2k / 4) digits: bits / 4 digits only when bits is
- * a multiple of 4 (256 for 1024; 1530 gives 383). That holds unless a prime
- * search runs past 2^k, which is negligible for real key sizes but certain
- * for the tiniest: bits 4 to 9 always give n of more bits than asked (for
- * 4, a product of two small primes of at least 5 each, which may be equal,
- * so the key need not invert). */
+ * and |privateExponentOut| d, each terminated, with no leading zeros. n is
+ * the product of two distinct primes of exactly k = bits / 2 bits, each
+ * with its two top bits set, so n has exactly 2k bits and its text
+ * ceil(2k / 4) digits, for every bits value in range: bits / 4 digits only
+ * when bits is a multiple of 4 (256 for 1024; 1530 gives 383). d < n, so
+ * |modulusOut| and |privateExponentOut| each need ceil(2k / 4) + 1 bytes;
+ * |exponentInOut| keeps its size, "3" or "10001" and a terminator. (A prime
+ * search that reaches 2^k starts again at a new random point, and a second
+ * prime equal to the first is drawn again.) */
 void GenRSAKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut);
 
 /* RSA_Encrypt writes (data ^ exponent) mod modulus to |resultOut|. All three
  * are hex text read as bytes (an odd length with an implied leading '0').
  * The data may have up to 2050 hex digits, whatever the modulus: it is
  * reduced modulo the modulus as it is read, so a text longer than the
- * modulus still gives (data mod modulus) ^ exponent. Longer texts are cut:
- * modulus and data keep their first 2050 characters, the exponent its
- * first 298 digits (after padding to an even count). With a modulus of
- * fewer than 10 characters or an empty exponent nothing is written.
- * |reserved| is ignored. */
+ * modulus still gives (data mod modulus) ^ exponent. The exponent may have
+ * up to 2050 hex digits as well and counts whole, however many bits it has
+ * (a private exponent of a 1530-bit key is 383 digits). Longer texts are
+ * cut: each of the three keeps its first 2050 characters (counting the
+ * implied leading '0' of an odd length). Nothing is written with a modulus
+ * text of fewer than 10 characters, a modulus whose value is zero (such as
+ * "0000000000": nothing reduces modulo zero), or an empty exponent. A
+ * modulus of 1 gives zero, the empty text, for every exponent. |reserved|
+ * is ignored. */
 void RSA_Encrypt(const char* modulusHex, const char* exponentHex, const char* dataHex, int reserved,
                  char* resultOut);
 
@@ -232,7 +240,9 @@ void RSA_Decrypt(const char* modulusHex, const char* exponentHex, const char* da
  * 16-bit signed count, so 0 or a negative value reads m = 0, and up to 32767
  * bytes count whole (m is reduced modulo the modulus as it is read). Modulus and
  * exponent are hex digits read from the end of the text, any other
- * character skipped. The checks of RSA_Encrypt apply. */
+ * character skipped; of each, the last 765 digits count (more than any key
+ * of 1530 bits needs). The checks of RSA_Encrypt apply: a modulus text of
+ * fewer than 10 characters, or with no non-zero hex digit, writes nothing. */
 void RSA_Sign(const char* modulusHex, const char* exponentHex, const unsigned char* data,
               int dataLength, char* resultOut);
 

@@ -207,15 +207,25 @@ void Select(const uint64_t (*table)[kMontgomeryMaxWords], int n, uint32_t index,
   }
 }
 
+// An exponent as big-endian bytes; bits past its end read as 0.
+struct Exponent {
+  const uint8_t* bytes;
+  int length;
+  int bits() const { return 8 * length; }
+  uint32_t Bit(int i) const {
+    return i < bits() ? (bytes[length - 1 - (i >> 3)] >> (i & 7)) & 1 : 0;
+  }
+};
+
 // The |kWindowBits| exponent bits from bit |low| up, as a number.
-uint32_t Window(const CBigNum& exponent, int low) {
+uint32_t Window(const Exponent& exponent, int low) {
   uint32_t v = 0;
-  for (int b = kWindowBits - 1; b >= 0; --b) v = v << 1 | uint32_t(exponent.TestBit(low + b));
+  for (int b = kWindowBits - 1; b >= 0; --b) v = v << 1 | exponent.Bit(low + b);
   return v;
 }
 
 template <int kN>
-void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const CBigNum& exponent,
+void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent& exponent,
                  const CBigNum& modulus, CBigNum* result) {
   const int n = mont.words();
 
@@ -229,7 +239,7 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const CBigNum&
 
   // Windows from the top: five squarings, then one product by the table
   // entry of the window, zero windows included.
-  const int windows = (exponent.BitLength() + kWindowBits - 1) / kWindowBits;
+  const int windows = (exponent.bits() + kWindowBits - 1) / kWindowBits;
   std::memcpy(acc, mont.one(), sizeof(uint64_t) * n);
   for (int w = windows - 1; w >= 0; --w) {
     for (int s = 0; s < kWindowBits; ++s) {
@@ -254,11 +264,12 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const CBigNum&
 
 const MontgomeryTrace& LastMontgomeryTrace() { return tTrace; }
 
-bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNum& modulus,
-                      CBigNum* result) {
+bool MontgomeryPowMod(const CBigNum& base, const uint8_t* exponentBytes, int length,
+                      const CBigNum& modulus, CBigNum* result) {
   const int bits = modulus.BitLength();
   if (!modulus.TestBit(0) || bits < 2 || bits > kMontgomeryMaxBits) return false;
   tTrace = MontgomeryTrace{};
+  const Exponent exponent{exponentBytes, length > 0 ? length : 0};
   // 512-bit primes of 1024-bit keys, 1024- and 1530-bit moduli.
   switch ((bits + 63) / 64) {
     case 8:
@@ -274,6 +285,19 @@ bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNu
       PowModWords(Montgomery<0>(modulus), base, exponent, modulus, result);
   }
   return true;
+}
+
+bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNum& modulus,
+                      CBigNum* result) {
+  // Big-endian bytes of the exponent, as many as its bit length needs.
+  uint8_t bytes[CBigNum::kMaxBits / 8 + 1] = {};
+  const int length = (exponent.BitLength() + 7) / 8;
+  for (int i = 0; i < exponent.BitLength(); ++i) {
+    bytes[length - 1 - i / 8] |= uint8_t(exponent.TestBit(i) << (i % 8));
+  }
+  const bool done = MontgomeryPowMod(base, bytes, length, modulus, result);
+  platform::SecureZero(bytes, sizeof bytes);
+  return done;
 }
 
 }  // namespace cardcrypt

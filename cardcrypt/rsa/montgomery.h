@@ -8,8 +8,8 @@
 // and keeps the entry it wants with a mask, and ends each multiplication
 // with a subtraction that is always computed and kept or dropped by a mask.
 // So the sequence of operations and of memory addresses depends only on the
-// bit length of the exponent and the word length of the modulus, never on
-// the bits of either. (The conversions from and to CBigNum, and CBigNum's own
+// length of the exponent and the word length of the modulus, never on the
+// bits of either. (The conversions from and to CBigNum, and CBigNum's own
 // arithmetic, are not constant-time.)
 #ifndef CARDCRYPT_RSA_MONTGOMERY_H
 #define CARDCRYPT_RSA_MONTGOMERY_H
@@ -30,6 +30,12 @@ constexpr int kMontgomeryMaxWords = (kMontgomeryMaxBits + 63) / 64;
 // Returns false, computing nothing, for any other modulus.
 bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNum& modulus,
                       CBigNum* result);
+
+// The same with the exponent given as |length| big-endian bytes, which may
+// hold more bits than a CBigNum. Exponents of one byte length do the same
+// work.
+bool MontgomeryPowMod(const CBigNum& base, const uint8_t* exponent, int length,
+                      const CBigNum& modulus, CBigNum* result);
 
 // What the last MontgomeryPowMod on this thread did, for tests that show the
 // work does not depend on the exponent's bits.

@@ -33,15 +33,36 @@ constexpr SmallPrimes MakeSmallPrimes() {
 constexpr SmallPrimes kSmallPrimes = MakeSmallPrimes();
 
 // True when odd |x| has a prime factor below 1000 other than itself.
-bool HasSmallFactor(const CBigNum& x) {
-  const bool tiny = x.BitLength() <= 10;
-  const uint32_t value = tiny ? x.Limb(0) : 0;
-  for (int i = 0; i < kSmallPrimes.count; ++i) {
-    const uint32_t p = kSmallPrimes.p[i];
-    if (x.ModWord(p) == 0 && !(tiny && value == p)) return true;
+// The residues of a candidate modulo the small primes, kept up to date as
+// the candidate walks upwards by two, so that each step costs one addition
+// a prime instead of a division of the whole number.
+class SmallPrimeResidues {
+ public:
+  explicit SmallPrimeResidues(const CBigNum& x) {
+    for (int i = 0; i < kSmallPrimes.count; ++i) r_[i] = x.ModWord(kSmallPrimes.p[i]);
   }
-  return false;
-}
+
+  void AddTwo() {
+    for (int i = 0; i < kSmallPrimes.count; ++i) {
+      r_[i] += 2;
+      if (r_[i] >= kSmallPrimes.p[i]) r_[i] -= kSmallPrimes.p[i];
+    }
+  }
+
+  // Whether |x|, the candidate these residues belong to, has a small prime
+  // factor other than itself.
+  bool HasSmallFactor(const CBigNum& x) const {
+    const bool tiny = x.BitLength() <= 10;
+    const uint32_t value = tiny ? x.Limb(0) : 0;
+    for (int i = 0; i < kSmallPrimes.count; ++i) {
+      if (r_[i] == 0 && !(tiny && value == kSmallPrimes.p[i])) return true;
+    }
+    return false;
+  }
+
+ private:
+  uint32_t r_[kSmallPrimes.count];
+};
 
 void CopyText(char* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
 
@@ -81,6 +102,8 @@ const CBigNum& CPKI::RandomBelow(const CBigNum& x) {
   return slot;
 }
 
+namespace {
+
 // x mod m for a fixed m by Barrett's reduction: a few partial products and
 // at most a few subtractions instead of a long division, which makes an
 // exponentiation several times faster. The remainder is the same exact
@@ -111,29 +134,58 @@ class BarrettModulus {
   bool usable_;
 };
 
-// Odd moduli, which every RSA modulus and prime candidate is, go through
-// the Montgomery exponentiation, whose work does not depend on the
-// exponent's bits. The rest keep the plain method, right to left: the base
-// is squared once per exponent bit and multiplied into the result where the
-// bit is set. The base is reduced first: squaring a base of more than 1530
-// bits (data above the modulus) would not fit a CBigNum, and the reduction
-// changes no result.
-const CBigNum& CPKI::PowMod(CBigNum base, CBigNum exponent, CBigNum modulus) {
-  thread_local CBigNum slot;
-  if (MontgomeryPowMod(base, exponent, modulus, &slot)) return slot;
+// Right to left: the base is squared once per exponent bit and multiplied
+// into the result where the bit is set. The base is reduced first: squaring
+// a base of more than 1530 bits (data above the modulus) would not fit a
+// CBigNum, and the reduction changes no result. So is the starting 1, for a
+// modulus of 1. A zero modulus would reduce nothing and let the powers grow
+// to the full width of a number; it gives zero.
+template <typename ExponentBit>
+CBigNum PowModBits(CBigNum base, int bits, ExponentBit exponent_bit, const CBigNum& modulus) {
+  if (modulus.IsZero()) return CBigNum();
   CBigNum result(1);
+  result %= modulus;
   base %= modulus;
   const BarrettModulus reducer(modulus);
-  const int bits = exponent.BitLength();
   for (int i = 0; i < bits; ++i) {
-    if (exponent.TestBit(i)) {
+    if (exponent_bit(i)) {
       result = result * base;
       reducer.Reduce(&result);
     }
     base = base.Square();
     reducer.Reduce(&base);
   }
-  slot = result;
+  return result;
+}
+
+}  // namespace
+
+// Odd moduli, which every RSA modulus and prime candidate is, go through
+// the Montgomery exponentiation, whose work does not depend on the
+// exponent's bits; the rest (even, zero, past 1530 bits) keep the plain
+// method.
+const CBigNum& CPKI::PowMod(CBigNum base, CBigNum exponent, CBigNum modulus) {
+  thread_local CBigNum slot;
+  if (MontgomeryPowMod(base, exponent, modulus, &slot)) return slot;
+  slot = PowModBits(
+      base, exponent.BitLength(), [&](int i) { return exponent.TestBit(i); }, modulus);
+  return slot;
+}
+
+// The exponent's bits are taken from its bytes as they stand, never through
+// a CBigNum: a 2050-digit exponent has more bits than a number holds.
+const CBigNum& CPKI::PowModBytes(CBigNum base, const uint8_t* exponent, int length,
+                                 CBigNum modulus) {
+  thread_local CBigNum slot;
+  while (length > 0 && exponent[0] == 0) {
+    ++exponent;
+    --length;
+  }
+  if (length < 0) length = 0;
+  if (MontgomeryPowMod(base, exponent, length, modulus, &slot)) return slot;
+  slot = PowModBits(
+      base, 8 * length, [&](int i) { return (exponent[length - 1 - (i >> 3)] >> (i & 7)) & 1; },
+      modulus);
   return slot;
 }
 
@@ -195,28 +247,35 @@ bool CPKI::MillerRabinRound(const CBigNum& n) {
 }
 
 // Start below 2^(k-1), set the two top bits and bit 0, then walk the odd
-// numbers upwards from start + 2 until one passes every round. Candidates
-// with a prime factor below 1000 are passed over without a round: a round
-// would reject them too (all 25 pass a composite with odds below 4^-25), so
-// the prime found is the same, at a fraction of the exponentiations.
+// numbers upwards from start + 2 until one passes every round. A walk that
+// reaches 2^k starts again from a new random start: the prime must keep its
+// k bits, or the modulus outgrows the text the caller sized for it (for the
+// smallest keys that walk is common). Candidates with a prime factor below
+// 1000 are passed over without a round: a round would reject them too (all
+// 25 pass a composite with odds below 4^-25), so the prime found is the
+// same, at a fraction of the exponentiations.
 const CBigNum& CPKI::GeneratePrime(int k) {
   thread_local CBigNum slot;
-  CBigNum x;
-  x.SetBit(k - 1);
-  x = RandomBelow(x);
-  x.SetBit(k - 1);
-  x.SetBit(k - 2);
-  x.SetBit(0);
   for (;;) {
+    CBigNum x;
+    x.SetBit(k - 1);
+    x = RandomBelow(x);
+    x.SetBit(k - 1);
+    x.SetBit(k - 2);
+    x.SetBit(0);
     ++x;
     ++x;
-    if (HasSmallFactor(x)) continue;
-    int round = 0;
-    while (round < kMillerRabinRounds && MillerRabinRound(x)) ++round;
-    if (round == kMillerRabinRounds) break;
+    SmallPrimeResidues residues(x);
+    for (; x.BitLength() == k; ++x, ++x, residues.AddTwo()) {
+      if (residues.HasSmallFactor(x)) continue;
+      int round = 0;
+      while (round < kMillerRabinRounds && MillerRabinRound(x)) ++round;
+      if (round == kMillerRabinRounds) {
+        slot = x;
+        return slot;
+      }
+    }
   }
-  slot = x;
-  return slot;
 }
 
 void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut) {
@@ -232,14 +291,20 @@ void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* pr
     platform::ShowMessageBox(kExponentMessage, kLibraryCaption);
     return;
   }
-  // Outside this range the primes' top bits or the products would not fit.
-  if (bits < kMinKeyBits || bits > kMaxKeyBits) return;
+  // Below the smallest size no two distinct primes fit the bits; above the
+  // largest the products would not fit a number.
+  const int min_bits = e == CBigNum(3) ? kMinKeyBits3 : kMinKeyBits65537;
+  if (bits < min_bits || bits > kMaxKeyBits) return;
 
   const int k = bits / 2;
   const CBigNum one(1);
   do {
     p = GeneratePrime(k);
-    q = GeneratePrime(k);
+    // With p = q, phi is not (p - 1)(q - 1) of n = p^2 and d inverts nothing;
+    // among small primes that draw is frequent.
+    do {
+      q = GeneratePrime(k);
+    } while (q == p);
     n = p * q;
     --p;
     --q;
@@ -258,26 +323,24 @@ void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char
   if (TextLength(modulusHex) < kMinModulusChars || TextLength(exponentHex) < 1) return;
 
   // The numbers wipe themselves on destruction, and NumberFromHexBytes wipes
-  // the buffer after each conversion.
-  CBigNum modulus, exponent, data;
+  // the buffer after each conversion. The exponent stays in bytes of its
+  // own, as long as the other texts.
+  CBigNum modulus, data;
   uint8_t buffer[kNumberBufferBytes];
-
-  // The exponent is padded to an even number of digits ("0%s" for an odd
-  // length); a longer text is cut at the 300-byte formatting buffer.
-  char padded[kExponentTextChars + 2] = {};
-  const int length = TextLength(exponentHex);
-  const int pad = length & 1;
-  int digits = length + pad;
-  if (digits > kExponentTextChars) digits = kExponentTextChars;
-  if (pad) padded[0] = '0';
-  std::memcpy(padded + pad, exponentHex, size_t(digits - pad));
-
+  uint8_t exponent[kNumberBufferBytes] = {};
   NumberFromHexBytes(&modulus, buffer, modulusHex);
-  NumberFromHexBytes(&exponent, buffer, padded);
-  NumberFromHexBytes(&data, buffer, dataHex, &modulus);
-  platform::SecureZero(padded, sizeof padded);
+  // Nothing reduces modulo zero: the result would have no bound the caller
+  // could size for.
+  if (modulus.IsZero()) return;
 
-  CopyText(resultOut, PowMod(data, exponent, modulus).ToHex());
+  const int length = TextLength(exponentHex);
+  HexToBytesBounded(exponent, kNumberBufferBytes, exponentHex, length);
+  int exponent_bytes = (length + 1) / 2;
+  if (exponent_bytes > kNumberBufferBytes) exponent_bytes = kNumberBufferBytes;
+  NumberFromHexBytes(&data, buffer, dataHex, &modulus);
+
+  CopyText(resultOut, PowModBytes(data, exponent, exponent_bytes, modulus).ToHex());
+  platform::SecureZero(exponent, sizeof exponent);
   CBigNum::WipeHexText();
 }
 
@@ -287,6 +350,7 @@ void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint
 
   CBigNum modulus, exponent, message;  // wiped by their destructors
   modulus.FromHex(modulusHex);
+  if (modulus.IsZero()) return;  // as in PowModHex
   exponent.FromHex(exponentHex);
   // The length has always been read as a 16-bit signed count; up to 32767
   // bytes, far more than a number holds, so they are reduced as they are read.

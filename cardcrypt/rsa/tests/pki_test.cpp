@@ -135,14 +135,18 @@ TEST(Pki, MillerRabinPassesPrimesAndFailsComposites) {
   EXPECT_FALSE(pki.MillerRabinRound(FromBn(n.get())));
 }
 
+// Small k many times over: a search that walks past 2^k starts again
+// rather than return a prime of k + 1 bits.
 TEST(Pki, GeneratePrimeHasKBitsAndTheTwoTopBits) {
   CPKI pki;
-  for (int k : {16, 17, 32, 64, 128, 256}) {
+  std::vector<int> sizes = {32, 64, 128, 256};
+  for (int k = 5; k <= 17; ++k) sizes.insert(sizes.end(), 100, k);
+  for (int k : sizes) {
     const CBigNum p = pki.GeneratePrime(k);
     Bn want = ToBn(p);
-    EXPECT_EQ(1, BN_check_prime(want.get(), Ctx(), nullptr)) << k;
-    EXPECT_EQ(k, p.BitLength());
-    EXPECT_TRUE(p.TestBit(k - 1) && p.TestBit(k - 2)) << k;
+    ASSERT_EQ(1, BN_check_prime(want.get(), Ctx(), nullptr)) << k;
+    ASSERT_EQ(k, p.BitLength());
+    ASSERT_TRUE(p.TestBit(k - 1) && p.TestBit(k - 2)) << k;
   }
 }
 
@@ -210,18 +214,28 @@ TEST(Pki, GenerateKeyGivesInverseExponents) {
   }
 }
 
-TEST(Pki, GenerateKeyAtTheSmallestSize) {
+// The smallest sizes: 29 * 31 for e = 65537 (k = 5); for e = 3, k = 6 and
+// 53 * 59, the only pair of distinct primes of 6 bits (top bits set) whose
+// p - 1 is prime to 3.
+TEST(Pki, GenerateKeyAtTheSmallestSizes) {
   CPKI pki;
-  for (int bits : {4, 5, 6}) {
-    const Key key = MakeKey(pki, bits, "010001");
-    EXPECT_EQ("10001", key.e);
-    EXPECT_FALSE(key.n.empty());
-    EXPECT_FALSE(key.d.empty());
+  const struct {
+    int bits;
+    const char* exponent;
+    const char* n;
+  } cases[] = {{10, "010001", "383"}, {11, "010001", "383"}, {12, "03", "C37"}, {13, "03", "C37"}};
+  for (const auto& c : cases) {
+    for (int trial = 0; trial < 20; ++trial) {
+      const Key key = MakeKey(pki, c.bits, c.exponent);
+      ASSERT_EQ(c.n, key.n) << c.bits;
+      ExpectInverseExponents(key);
+    }
   }
 }
 
 // A refused exponent: the message as one line on standard error, and no
-// buffer touched. A size outside 4..1530: nothing written, nothing said.
+// buffer touched. A size outside 10..1530 (12..1530 for e = 3): nothing
+// written, nothing said.
 TEST(Pki, GenerateKeyRefusals) {
   CPKI pki;
   const std::string message =
@@ -231,13 +245,12 @@ TEST(Pki, GenerateKeyRefusals) {
     const char* exponent;
     bool says_message;
   } cases[] = {
-      {64, "3", true},        {64, "10001", true},
-      {64, "65537", true},    {64, "", true},
-      {64, "0", true},        {64, "01", true},
-      {64, "01000", true},    {2, "3", true},
-      {3, "03", false},       {0, "03", false},
-      {-1, "010001", false},  {1531, "03", false},
-      {INT_MAX, "03", false}, {INT_MIN, "010001", false},
+      {64, "3", true},      {64, "10001", true},    {64, "65537", true},
+      {64, "", true},       {64, "0", true},        {64, "01", true},
+      {64, "01000", true},  {2, "3", true},         {3, "03", false},
+      {0, "03", false},     {-1, "010001", false},  {1531, "03", false},
+      {4, "010001", false}, {9, "010001", false},   {4, "03", false},
+      {11, "03", false},    {INT_MAX, "03", false}, {INT_MIN, "010001", false},
   };
   for (const auto& c : cases) {
     char n[16], e[16], d[16];

@@ -139,10 +139,12 @@ void ExpectRoundTripThroughSign(const Key& key) {
   EXPECT_EQ(m, std::string(out.data()));
 }
 
-// The largest modulus: RSA_Decrypt's exponent text stops at 298 digits, so a
-// private exponent of 1530 bits goes through RSA_Sign (read with FromHex).
-TEST(RsaExports, LargestModulusRoundTripsThroughSign) {
-  ExpectRoundTripThroughSign(OpenSslKey(1530, 65537));
+// The largest modulus, its private exponent of up to 383 digits read by
+// RSA_Decrypt and, with FromHex, by RSA_Sign.
+TEST(RsaExports, LargestModulusRoundTrips) {
+  const Key key = OpenSslKey(1530, 65537);
+  ExpectRoundTrips(key, 2);
+  ExpectRoundTripThroughSign(key);
 }
 
 TEST(RsaExports, GenRSAKey1024GivesA256DigitModulusWithInverseExponents) {
@@ -155,56 +157,113 @@ TEST(RsaExports, GenRSAKey1024GivesA256DigitModulusWithInverseExponents) {
 }
 
 // The largest size through the export: a modulus of exactly 1530 bits (383
-// digits, the text written and terminated in the buffer), and a round trip:
-// e by RSA_Encrypt, d (beyond RSA_Decrypt's 298-digit exponent text) by
-// RSA_Sign, checked against BN.
+// digits, the text written and terminated in the buffer), and round trips:
+// e by RSA_Encrypt, d (of far more than the 298 digits that RSA_Decrypt
+// once cut its exponent text at) by RSA_Decrypt and by RSA_Sign, checked
+// against BN.
 TEST(RsaExports, GenRSAKey1530GivesTheLargestModulus) {
   const Key key = GenKey(1530, "010001");
   EXPECT_EQ(383u, key.n.size());
   EXPECT_EQ(1530, BN_num_bits(HexBn(key.n).get()));
   EXPECT_EQ("10001", key.e);
   EXPECT_LT(BN_cmp(HexBn(key.d).get(), HexBn(key.n).get()), 0);
+  EXPECT_GT(key.d.size(), 298u);
+  ExpectRoundTrips(key, 1);
   ExpectRoundTripThroughSign(key);
 }
 
-// The smallest size: each prime search starts at 3 and runs past 2^2, so n
-// is a product of two small primes of at least 5 (found here by trial
-// division), e and d invert each other modulo (p - 1)(q - 1), and for
-// distinct primes every message below n comes back. n is shorter than the
-// ten characters RSA_Encrypt asks for, so it goes in with leading zeros.
-TEST(RsaExports, GenRSAKey4GivesAProductOfTwoSmallPrimes) {
-  auto is_prime = [](unsigned long v) {
-    if (v < 2) return false;
-    for (unsigned long f = 2; f * f <= v; ++f) {
-      if (v % f == 0) return false;
-    }
-    return true;
-  };
+// The smallest sizes GenRSAKey makes: with e = 65537 two primes of 5 bits
+// (29 and 31), with e = 3 of 6 bits (31 - 1 is a multiple of 3).
+int MinKeyBits(const char* exponent) { return std::strcmp(exponent, "03") == 0 ? 12 : 10; }
+
+// The digits of n for |bits|: primes of k = bits / 2 bits make n of 2k bits.
+size_t ModulusDigits(int bits) { return size_t((bits / 2 * 2 + 3) / 4); }
+
+// GenRSAKey into buffers of exactly the sizes the header promises, zeroed:
+// n and d the modulus digits and a terminator, e its given text. Under
+// AddressSanitizer a write one byte too many fails the test.
+Key GenKeyExact(int bits, const char* exponent) {
+  const size_t digits = ModulusDigits(bits);
+  auto n = std::make_unique<char[]>(digits + 1), d = std::make_unique<char[]>(digits + 1),
+       e = std::make_unique<char[]>(std::strlen(exponent) + 1);
+  std::strcpy(e.get(), exponent);
+  GenRSAKey(bits, n.get(), e.get(), d.get());
+  return {std::string(n.get(), strnlen(n.get(), digits + 1)),
+          std::string(e.get(), strnlen(e.get(), std::strlen(exponent) + 1)),
+          std::string(d.get(), strnlen(d.get(), digits + 1))};
+}
+
+bool IsPrime(uint64_t v) {
+  if (v < 2) return false;
+  for (uint64_t f = 2; f * f <= v; ++f) {
+    if (v % f == 0) return false;
+  }
+  return true;
+}
+
+// Small keys, many of each size: once a prime search walked past 2^k (a
+// modulus of more digits than the buffer; certain below 10 bits, common up
+// to 21) and p = q went through (a third of all keys at 10 to 13 bits, a key
+// that inverts nothing). Each n must be the product of two distinct primes
+// of k bits with both top bits set, found here by trial division; e * d = 1
+// modulo (p - 1)(q - 1); and messages come back through RSA_Encrypt and
+// RSA_Decrypt (n padded to the ten characters they ask for).
+TEST(RsaExports, GenRSAKeySmallSizesGiveDistinctPrimesOfTheirBits) {
+  constexpr int kKeysPerSize = 200;
   for (const char* exponent : {"03", "010001"}) {
-    for (int trial = 0; trial < 3; ++trial) {
-      const Key key = GenKey(4, exponent);
-      ASSERT_FALSE(key.n.empty());
-      ASSERT_LE(key.n.size(), 8u) << key.n;
-      const unsigned long n = std::stoul(key.n, nullptr, 16);
-      const unsigned long e = std::stoul(key.e, nullptr, 16);
-      const unsigned long d = std::stoul(key.d, nullptr, 16);
-      unsigned long p = 5;
-      while (p * p <= n && n % p != 0) ++p;
-      ASSERT_EQ(0u, n % p) << key.n;
-      const unsigned long q = n / p;
-      EXPECT_TRUE(is_prime(p) && is_prime(q)) << key.n;
-      EXPECT_GE(q, p);
-      const unsigned long phi = (p - 1) * (q - 1);
-      EXPECT_EQ(1u, (e % phi) * (d % phi) % phi) << "n=" << key.n << " d=" << key.d;
-      if (p == q) continue;
-      const std::string padded_n = std::string(10, '0') + key.n;
-      for (unsigned long m = 0; m < n && m < 200; ++m) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%lX", m);
-        const std::string c = Encrypt(padded_n, key.e, text);
-        EXPECT_EQ(m ? std::string(text) : "", Decrypt(padded_n, key.d, c)) << "n=" << key.n;
+    for (int bits = MinKeyBits(exponent); bits <= 21; ++bits) {
+      const int k = bits / 2;
+      for (int trial = 0; trial < kKeysPerSize; ++trial) {
+        const Key key = GenKeyExact(bits, exponent);
+        ASSERT_EQ(ModulusDigits(bits), key.n.size()) << bits << " bits: n=" << key.n;
+        const uint64_t n = std::stoull(key.n, nullptr, 16);
+        const uint64_t e = std::stoull(key.e, nullptr, 16);
+        const uint64_t d = std::stoull(key.d, nullptr, 16);
+        uint64_t p = 3;
+        while (p * p <= n && n % p != 0) p += 2;
+        const uint64_t q = n / p;
+        ASSERT_TRUE(n % p == 0 && IsPrime(p) && IsPrime(q)) << "n=" << key.n;
+        ASSERT_NE(p, q) << bits << " bits: n=" << key.n;
+        for (uint64_t prime : {p, q}) {
+          ASSERT_EQ(3u, prime >> (k - 2)) << bits << " bits: n=" << key.n;
+        }
+        const uint64_t phi = (p - 1) * (q - 1);
+        ASSERT_EQ(1u, (e % phi) * d % phi) << "n=" << key.n << " d=" << key.d;
+        // The first key of each size with every message up to 200, the
+        // others with two.
+        const std::string padded_n = std::string(10, '0') + key.n;
+        std::vector<uint64_t> messages = {2, n - 2};
+        for (uint64_t m = 0; trial == 0 && m < 200; ++m) messages.push_back(m);
+        for (uint64_t m : messages) {
+          char text[24] = "";
+          if (m) std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(m));
+          const std::string c = Encrypt(padded_n, key.e, text);
+          ASSERT_EQ(text, Decrypt(padded_n, key.d, c)) << "n=" << key.n << " m=" << m;
+        }
       }
     }
+  }
+}
+
+// The sizes above those, one key each, exact-size buffers: n of exactly 2k
+// bits, and e and d inverse. Every size up to 256, where a prime search may
+// still reach 2^k now and then; above it the odds fall with each bit while a
+// key costs up to a second (half a minute under AddressSanitizer), so the
+// larger sizes are the ones tested on their own (512, 1024, 1530).
+TEST(RsaExports, GenRSAKeySizeRuleHoldsForEverySize) {
+  std::vector<int> sizes;
+  for (int bits = 22; bits <= 256; ++bits) sizes.push_back(bits);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int bits = sizes[i];
+    const char* exponent = i % 2 ? "03" : "010001";
+    const Key key = GenKeyExact(bits, exponent);
+    ASSERT_EQ(ModulusDigits(bits), key.n.size()) << bits;
+    ASSERT_EQ(bits / 2 * 2, BN_num_bits(HexBn(key.n).get())) << bits;
+    Bn m(BN_new()), c(BN_new()), back(BN_new());
+    BN_rand_range(m.get(), HexBn(key.n).get());
+    BN_mod_exp(c.get(), m.get(), HexBn(key.e).get(), HexBn(key.n).get(), Ctx());
+    BN_mod_exp(back.get(), c.get(), HexBn(key.d).get(), HexBn(key.n).get(), Ctx());
+    ASSERT_EQ(0, BN_cmp(m.get(), back.get())) << bits << " n=" << key.n << " d=" << key.d;
   }
 }
 
@@ -238,13 +297,20 @@ TEST(RsaExports, GenRSAKeyRefusesOtherExponentsWithOneLineAndNoOutput) {
   }
 }
 
+// Below the smallest sizes no two distinct primes of k bits exist whose
+// p - 1 is prime to e; those sizes write nothing, as the ones too large.
 TEST(RsaExports, GenRSAKeyOutsideItsSizesWritesNothing) {
-  for (int bits : {-1024, -1, 0, 1, 3, 1531, 1532, 3060, 100000}) {
-    char n[8] = "nnnnnnn", e[8] = "03", d[8] = "ddddddd";
-    GenRSAKey(bits, n, e, d);
-    EXPECT_STREQ("nnnnnnn", n) << bits;
-    EXPECT_STREQ("03", e) << bits;
-    EXPECT_STREQ("ddddddd", d) << bits;
+  for (const char* exponent : {"03", "010001"}) {
+    std::vector<int> refused = {-1024, -1, 0, 1, 3, 1531, 1532, 3060, 100000};
+    for (int bits = 4; bits < MinKeyBits(exponent); ++bits) refused.push_back(bits);
+    for (int bits : refused) {
+      char n[8] = "nnnnnnn", e[8] = {}, d[8] = "ddddddd";
+      std::strcpy(e, exponent);
+      GenRSAKey(bits, n, e, d);
+      EXPECT_STREQ("nnnnnnn", n) << bits << " " << exponent;
+      EXPECT_STREQ(exponent, e) << bits;
+      EXPECT_STREQ("ddddddd", d) << bits;
+    }
   }
 }
 
@@ -425,10 +491,8 @@ TEST(RsaExports, LongDataTextsGiveTheWholeValueModN) {
       const std::string want = PowModBn(reduced, key.e, key.n);
       EXPECT_EQ(want, Encrypt(key.n, key.e, data)) << count << " digits";
       // RSA_Decrypt is the same operation; with d it undoes the encryption
-      // of the residue (when d fits the exponent text's 298 digits).
-      if (key.d.size() <= 298) {
-        EXPECT_EQ(reduced, Decrypt(key.n, key.d, want)) << count << " digits";
-      }
+      // of the residue.
+      EXPECT_EQ(reduced, Decrypt(key.n, key.d, want)) << count << " digits";
       std::string lower = data;
       for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
       EXPECT_EQ(want, Decrypt(key.n, key.e, lower)) << count << " digits, lower case";
@@ -459,14 +523,14 @@ TEST(RsaExports, SignWithLongMessagesGivesTheWholeValueModN) {
 TEST(RsaExports, OverlongTextsAreCut) {
   const std::string n = OpenSslKey(512, 3).n;
   std::mt19937 rng(31);
-  std::string long_data(5000, '0'), long_exponent(1001, '0');
+  std::string long_data(5000, '0'), long_exponent(4001, '0');
   for (char& c : long_data) c = "0123456789ABCDEF"[rng() % 16];
   for (char& c : long_exponent) c = "0123456789ABCDEF"[rng() % 16];
   std::vector<char> out(4096, 0);
   RSA_Encrypt(n.c_str(), long_exponent.c_str(), long_data.c_str(), 0, out.data());
   EXPECT_LE(std::strlen(out.data()), n.size());
-  // The exponent is cut at 298 digits (the odd text padded with one '0').
-  const std::string cut_exponent = ("0" + long_exponent).substr(0, 298);
+  // The exponent is cut at 2050 digits (the odd text padded with one '0').
+  const std::string cut_exponent = ("0" + long_exponent).substr(0, 2050);
   std::string first_bytes = long_data.substr(0, 2050);
   Bn data = HexBn(first_bytes);
   BN_nnmod(data.get(), data.get(), HexBn(n).get(), Ctx());
@@ -478,6 +542,76 @@ TEST(RsaExports, OverlongTextsAreCut) {
   RSA_Sign(long_modulus.c_str(), long_exponent.c_str(),
            reinterpret_cast<const unsigned char*>(long_data.data()), 4000, out.data());
   EXPECT_LE(std::strlen(out.data()), 765u);
+}
+
+// Exponent texts as long as the other texts count whole, far beyond the 765
+// digits a number holds: once they were cut at 298 digits, so a 1530-bit
+// private exponent gave a wrong result. Leading zeros change nothing, and an
+// odd length has its implied leading '0'.
+TEST(RsaExports, LongExponentTextsCountWhole) {
+  const Key key = OpenSslKey(512, 65537);
+  Bn n = HexBn(key.n);
+  const std::string m = RandomHexBelow(n.get());
+  std::mt19937 rng(43);
+  for (size_t count : {298, 299, 765, 766, 2049, 2050}) {
+    std::string exponent(count, '0');
+    for (char& c : exponent) c = "0123456789abcdef"[rng() % 16];
+    exponent[0] = "123456789ABCDEF"[rng() % 15];
+    const std::string want = PowModBn(m, exponent, key.n);
+    EXPECT_EQ(want, Encrypt(key.n, exponent, m)) << count << " digits";
+    EXPECT_EQ(want, Decrypt(key.n, exponent, m)) << count << " digits";
+  }
+  const std::string c = Encrypt(key.n, key.e, m);
+  for (size_t width : {key.d.size() + 1, size_t(299), size_t(2049), size_t(2050)}) {
+    const std::string padded_d = std::string(width - key.d.size(), '0') + key.d;
+    EXPECT_EQ(m, Decrypt(key.n, padded_d, c)) << width << " characters";
+  }
+}
+
+// A modulus of value zero reduces nothing: once the powers grew to 765
+// digits, written into a buffer sized for the modulus text. It now writes
+// nothing, as a modulus too short does. The buffers below have exactly
+// the modulus text's length and a terminator.
+TEST(RsaExports, ZeroModulusWritesNothing) {
+  const unsigned char data[] = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88};
+  const std::string hex_zeros[] = {
+      "0000000000",           std::string(300, '0'),
+      std::string(2050, '0'), std::string(2050, '0') + "FF",  // cut at 2050 characters
+      "GGGGGGGGGG",           "          "};                  // read as zero digits
+  const std::string no_digits[] = {"0000000000", "GGGGGGGGGG", "----------", "zz zz zz zz",
+                                   std::string(3000, '0')};
+  auto untouched = [](const std::vector<char>& out) {
+    for (char c : out) {
+      if (c != 'x') return false;
+    }
+    return true;
+  };
+  for (const std::string& modulus : hex_zeros) {
+    for (auto fn : {RSA_Encrypt, RSA_Decrypt}) {
+      std::vector<char> out(modulus.size() + 1, 'x');
+      fn(modulus.c_str(), "10001", "FFEEDDCCBBAA9988", 0, out.data());
+      EXPECT_TRUE(untouched(out)) << modulus.size() << " characters: " << modulus.substr(0, 12);
+    }
+  }
+  for (const std::string& modulus : no_digits) {
+    std::vector<char> out(modulus.size() + 1, 'x');
+    RSA_Sign(modulus.c_str(), "10001", data, sizeof data, out.data());
+    EXPECT_TRUE(untouched(out)) << modulus.size() << " characters: " << modulus.substr(0, 12);
+  }
+}
+
+// Modulo 1 every value is zero, the power zero too (once "1").
+TEST(RsaExports, ModulusOneGivesZero) {
+  const unsigned char data[] = {0x12, 0x34};
+  for (const char* exponent : {"0", "00", "3", "10001"}) {
+    char out[12];
+    std::memset(out, 'x', sizeof out);
+    RSA_Encrypt("0000000001", exponent, "1234", 0, out);
+    EXPECT_STREQ("", out) << exponent;
+    std::memset(out, 'x', sizeof out);
+    RSA_Sign("0000000001", exponent, data, sizeof data, out);
+    EXPECT_STREQ("", out) << exponent;
+  }
 }
 
 // Key generation and exponentiation on two threads at once: each thread has

@@ -50,7 +50,7 @@ TEST(Sm3, AgreesWithOpenSslAroundThePaddingBoundary) {
 // Every length up to 1000 bytes, and lengths around multiples of sixteen
 // blocks, which the compression expands sixteen at a time where it can.
 TEST(Sm3, AgreesWithOpenSslAtEveryLengthTo1000) {
-  const Bytes all = oracle::RandomBytes(4200, 77);
+  const Bytes all = oracle::RandomBytes(64 * 65 + 64, 77);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 1000; ++n) lengths.push_back(n);
   for (size_t blocks : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u}) {
