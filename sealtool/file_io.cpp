@@ -24,7 +24,7 @@ Failure FileFailure(const std::string& path, int error) {
 }  // namespace
 
 std::string DisplayName(const std::string& path) {
-  return path == "-" ? std::string("standard input/output") : path;
+  return path == "-" ? std::string("standard input") : path;
 }
 
 Bytes ReadInput(const std::string& path, size_t max_size, const std::string& what) {
@@ -70,7 +70,9 @@ void CheckOutput(const std::string& path, Overwrite overwrite) {
 void WriteOutput(const std::string& path, const unsigned char* data, size_t size,
                  Overwrite overwrite, bool private_file) {
   if (path == "-") {
-    if (!platform::WriteAll(STDOUT_FILENO, data, size)) throw FileFailure(path, errno);
+    if (!platform::WriteAll(STDOUT_FILENO, data, size)) {
+      throw Failure(std::string("standard output: ") + std::strerror(errno));
+    }
     return;
   }
   const mode_t mode = private_file ? 0600 : 0666;

@@ -11,7 +11,7 @@ namespace sealtool {
 
 using Bytes = std::vector<unsigned char>;
 
-// The name that messages use for |path|.
+// The name that messages use for the input |path| ("-": standard input).
 std::string DisplayName(const std::string& path);
 
 // Reads the whole of |path| ("-": standard input). A Failure names the file

@@ -122,10 +122,22 @@ class FrameTest(Folder):
         self.assertEqual(os.listdir(self.dir), [])
 
     def test_full_standard_output_is_a_failure(self):
-        with open("/dev/full", "wb") as full:
-            proc = subprocess.run([SEALTOOL, "--help"], stdout=full, stderr=subprocess.PIPE)
-        self.assertEqual(proc.returncode, FAILURE)
-        self.assertIn(b"standard output", proc.stderr)
+        data = self.write("data", b"x" * 100)
+        for args in (("--help",), ("b64", "encode", data), ("sm3", data)):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    proc = subprocess.run([SEALTOOL, *args], stdout=full,
+                                          stderr=subprocess.PIPE)
+                self.assertEqual(proc.returncode, FAILURE)
+                self.assertIn(b"standard output: No space left on device", proc.stderr)
+
+    def test_closed_standard_input_when_reading_from_it(self):
+        for args in (("show", "-"), ("sm3",), ("b64", "encode")):
+            with self.subTest(args=args):
+                proc = subprocess.run([SEALTOOL, *args], capture_output=True, stdin=None,
+                                      preexec_fn=lambda: os.close(0))
+                self.assertEqual(proc.returncode, FAILURE)
+                self.assertIn(b"standard input: Bad file descriptor", proc.stderr)
 
 
 class CreateTest(Folder):
