@@ -33,6 +33,14 @@ bool ReadPlainLine(std::string* line) {
   return any;
 }
 
+// Zeroes every byte the string's buffer holds, not only its current text:
+// a moved-from or shortened string keeps old bytes behind its end.
+void WipeString(std::string* text) {
+  text->resize(text->capacity());
+  platform::SecureZero(text->data(), text->size());
+  text->clear();
+}
+
 }  // namespace
 
 Secret::Secret(Secret&& other) noexcept : text_(std::move(other.text_)) { other.Wipe(); }
@@ -48,10 +56,7 @@ Secret& Secret::operator=(Secret&& other) noexcept {
 
 Secret::~Secret() { Wipe(); }
 
-void Secret::Wipe() {
-  platform::SecureZero(text_.data(), text_.size());
-  text_.clear();
-}
+void Secret::Wipe() { WipeString(&text_); }
 
 SecretInput::SecretInput(bool force_stdin)
     : interactive_(!force_stdin && platform::IsTerminal(STDIN_FILENO)) {}
@@ -60,7 +65,8 @@ Secret SecretInput::Ask(const std::string& prompt, const std::string& what) {
   std::string line;
   bool ok = interactive_ ? platform::ReadSecretLine(STDIN_FILENO, STDERR_FILENO, prompt, &line)
                          : ReadPlainLine(&line);
-  Secret secret(std::move(line));
+  Secret secret(line);
+  WipeString(&line);
   if (!ok) throw Failure("standard input ended before " + what);
   return secret;
 }
