@@ -13,7 +13,7 @@ struct Command {
   std::string name;
   std::string summary;  // one line for "sealtool --help"
   std::string usage;    // the "sealtool NAME --help" text
-  std::vector<OptionSpec> options;
+  std::vector<OptionRule> options;
   // Runs the command; returns an exit status, or throws UsageError/Failure.
   int (*run)(const ParsedArgs& args);
 };

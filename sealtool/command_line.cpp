@@ -24,7 +24,7 @@ int ParsedArgs::IntValue(const std::string& name, int fallback) const {
   return static_cast<int>(value);
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& rules) {
   ParsedArgs parsed;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -50,12 +50,12 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
       parsed.flags.insert(name);
       continue;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : specs) {
-      if (candidate.name == name) spec = &candidate;
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : rules) {
+      if (candidate.name == name) rule = &candidate;
     }
-    if (spec == nullptr) throw UsageError("unknown option '--" + name + "'");
-    if (!spec->takes_value) {
+    if (rule == nullptr) throw UsageError("unknown option '--" + name + "'");
+    if (!rule->takes_value) {
       if (has_inline_value) throw UsageError("option '--" + name + "' takes no value");
       parsed.flags.insert(name);
       continue;

@@ -32,7 +32,7 @@ class Failure : public std::runtime_error {
 
 // One option a command accepts: "--name VALUE" (or "--name=VALUE") when
 // |takes_value|, else the flag "--name".
-struct OptionSpec {
+struct OptionRule {
   std::string name;
   bool takes_value;
 };
@@ -55,7 +55,7 @@ struct ParsedArgs {
 // accepted as a flag. "--" ends the options; "-" alone is an operand (standard
 // input or output). An option given twice keeps its last value. Unknown
 // options, a missing value and a value given to a flag are UsageErrors.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionRule>& rules);
 
 // Throws a UsageError unless |args| has between |min| and |max| operands.
 void ExpectOperands(const ParsedArgs& args, size_t min, size_t max);

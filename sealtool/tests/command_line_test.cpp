@@ -5,12 +5,12 @@
 namespace sealtool {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"user", true}, {"force", false}, {"width", true}};
+const std::vector<OptionRule> kRules = {{"user", true}, {"force", false}, {"width", true}};
 
 TEST(CommandLineTest, OptionsAndOperandsInAnyOrder) {
   ParsedArgs args = ParseArgs(
       {"out.sign", "--user", "Li Lei", "--force", "--width=64", "-", "--", "--not-an-option"},
-      kSpecs);
+      kRules);
   EXPECT_EQ(args.operands, (std::vector<std::string>{"out.sign", "-", "--not-an-option"}));
   EXPECT_EQ(args.Value("user"), "Li Lei");
   EXPECT_TRUE(args.Has("force"));
@@ -25,19 +25,19 @@ TEST(CommandLineTest, UsageErrors) {
   };
   for (const auto& words : wrong) {
     SCOPED_TRACE(words[0]);
-    EXPECT_THROW(ParseArgs(words, kSpecs), UsageError);
+    EXPECT_THROW(ParseArgs(words, kRules), UsageError);
   }
   for (const char* number : {"", "12x", "99999999999", "0x10"}) {
     SCOPED_TRACE(number);
-    ParsedArgs args = ParseArgs({"--width", number}, kSpecs);
+    ParsedArgs args = ParseArgs({"--width", number}, kRules);
     EXPECT_THROW(args.IntValue("width", 0), UsageError);
   }
-  ParsedArgs args = ParseArgs({"--width", "-2147483648"}, kSpecs);
+  ParsedArgs args = ParseArgs({"--width", "-2147483648"}, kRules);
   EXPECT_EQ(args.IntValue("width", 0), INT32_MIN);
 }
 
 TEST(CommandLineTest, OperandCounts) {
-  ParsedArgs args = ParseArgs({"a", "b"}, kSpecs);
+  ParsedArgs args = ParseArgs({"a", "b"}, kRules);
   EXPECT_NO_THROW(ExpectOperands(args, 2, 2));
   EXPECT_THROW(ExpectOperands(args, 3, 3), UsageError);
   EXPECT_THROW(ExpectOperands(args, 0, 1), UsageError);
