@@ -8,6 +8,8 @@
 #ifndef SEALKIT_PLATFORM_ATOMIC_FILE_H
 #define SEALKIT_PLATFORM_ATOMIC_FILE_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -26,6 +28,19 @@ namespace platform {
 // fails; the target is then exactly as it was and the temporary file is
 // gone. |data| may be null only when |size| is 0.
 bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size);
+
+// CreateFileAtomically makes a new file at |path| holding exactly the |size|
+// bytes at |data|, with permission bits |mode| less the umask. The bytes go
+// to a temporary file beside it first, flushed with fsync, which then takes
+// the name with link(): the file appears whole or not at all, and a name that
+// exists (a file, a folder, a symbolic link, even one that points nowhere),
+// also one that appears during the call, is never replaced.
+//
+// Returns true on success. Returns false, with errno set (EEXIST when the
+// name is taken), when any step fails; no temporary file remains. File
+// systems without hard links (EPERM from link()) cannot take new files this
+// way. |data| may be null only when |size| is 0.
+bool CreateFileAtomically(const std::string& path, const void* data, size_t size, mode_t mode);
 
 }  // namespace platform
 

@@ -6,11 +6,11 @@
 #include <QMenu>
 
 #include <algorithm>
-#include <cstring>
 
 #include "about_dlg.h"
 #include "dialog_services.h"
 #include "dialog_units.h"
+#include "password_check.h"
 #include "picture_ex.h"
 #include "program_icon.h"
 #include "sign_sample_file.h"
@@ -131,43 +131,38 @@ int CSealpinDlg::Refuse(const QString& text, QLineEdit* edit, Focus focus) {
 
 int CSealpinDlg::CheckInput() {
   UpdateData();
-  if (m_samplePath.isEmpty()) {
-    return Refuse(QStringLiteral("请选择一个签名样本文件！"), nullptr, Focus::kStay);
-  }
-  if (!m_sampleLoaded) {
-    if (m_sample->Open(m_samplePath) != 0) {
-      return Refuse(QStringLiteral("读取签名样本失败，无法修改密码！"), nullptr, Focus::kStay);
-    }
-    m_sampleLoaded = true;
-  }
+  const PasswordChangeTexts texts = {
+      [this] { return m_samplePath; }, [this] { return m_oldPassword; },
+      [this] { return m_newPassword; }, [this] { return m_confirmPassword; }};
   const QString too_long_text = QStringLiteral("密码过长，请重新输入！");
-  if (m_oldPassword.isEmpty()) {
-    return Refuse(QStringLiteral("请输入旧密码！"), m_ui->oldPasswordEdit, Focus::kMove);
+  switch (CheckPasswordChange(texts, m_sample.get(), &m_sampleLoaded)) {
+    case PasswordCheck::kPassed:
+      return 0;
+    case PasswordCheck::kNoPath:
+      return Refuse(QStringLiteral("请选择一个签名样本文件！"), nullptr, Focus::kStay);
+    case PasswordCheck::kSampleUnreadable:
+      return Refuse(QStringLiteral("读取签名样本失败，无法修改密码！"), nullptr, Focus::kStay);
+    case PasswordCheck::kNoOldPassword:
+      return Refuse(QStringLiteral("请输入旧密码！"), m_ui->oldPasswordEdit, Focus::kMove);
+    case PasswordCheck::kOldTooLong:
+      return Refuse(too_long_text, m_ui->oldPasswordEdit, Focus::kSelectAll);
+    case PasswordCheck::kOldWrong:
+      return Refuse(QStringLiteral("旧密码错误，请重新输入！"), m_ui->oldPasswordEdit,
+                    Focus::kSelectAll);
+    case PasswordCheck::kNoNewPassword:
+      return Refuse(QStringLiteral("请输入新密码！"), m_ui->newPasswordEdit, Focus::kMove);
+    case PasswordCheck::kNewTooLong:
+      return Refuse(too_long_text, m_ui->newPasswordEdit, Focus::kSelectAll);
+    case PasswordCheck::kNewSameAsOld:
+      return Refuse(QStringLiteral("新密码与旧密码不能相同，请重新输入！"), m_ui->newPasswordEdit,
+                    Focus::kSelectAll);
+    case PasswordCheck::kNoConfirmation:
+      return Refuse(QStringLiteral("请确认密码！"), m_ui->confirmPasswordEdit, Focus::kMove);
+    case PasswordCheck::kConfirmationDiffers:
+      return Refuse(QStringLiteral("密码不一致，请重新输入！"), m_ui->confirmPasswordEdit,
+                    Focus::kSelectAll);
   }
-  bool too_long = false;
-  const QByteArray old_narrow = PasswordToNarrow(m_oldPassword, &too_long);
-  if (too_long) return Refuse(too_long_text, m_ui->oldPasswordEdit, Focus::kSelectAll);
-  if (std::strcmp(old_narrow.constData(), m_sample->Record().PIN) != 0) {
-    return Refuse(QStringLiteral("旧密码错误，请重新输入！"), m_ui->oldPasswordEdit,
-                  Focus::kSelectAll);
-  }
-  if (m_newPassword.isEmpty()) {
-    return Refuse(QStringLiteral("请输入新密码！"), m_ui->newPasswordEdit, Focus::kMove);
-  }
-  PasswordToNarrow(m_newPassword, &too_long);
-  if (too_long) return Refuse(too_long_text, m_ui->newPasswordEdit, Focus::kSelectAll);
-  if (m_newPassword == m_oldPassword) {
-    return Refuse(QStringLiteral("新密码与旧密码不能相同，请重新输入！"), m_ui->newPasswordEdit,
-                  Focus::kSelectAll);
-  }
-  if (m_confirmPassword.isEmpty()) {
-    return Refuse(QStringLiteral("请确认密码！"), m_ui->confirmPasswordEdit, Focus::kMove);
-  }
-  if (m_confirmPassword != m_newPassword) {
-    return Refuse(QStringLiteral("密码不一致，请重新输入！"), m_ui->confirmPasswordEdit,
-                  Focus::kSelectAll);
-  }
-  return 0;
+  return -1;
 }
 
 void CSealpinDlg::OnChangePassword() {

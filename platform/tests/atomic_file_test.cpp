@@ -45,6 +45,40 @@ class AtomicFile : public ::testing::Test {
   fs::path dir_;
 };
 
+TEST_F(AtomicFile, CreatesNewFilesOnlyAndLeavesNoTemporary) {
+  const std::string content = "sample bytes";
+  const mode_t old_mask = umask(022);
+  ASSERT_TRUE(
+      platform::CreateFileAtomically(dir_ / "new.sign", content.data(), content.size(), 0600));
+  ASSERT_TRUE(platform::CreateFileAtomically(dir_ / "open.txt", content.data(), 0, 0666));
+  umask(old_mask);
+  EXPECT_EQ(Get(dir_ / "new.sign"), content);
+  EXPECT_EQ(Get(dir_ / "open.txt"), "");
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "new.sign").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat((dir_ / "open.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+  // Every kind of taken name is refused and left as it was.
+  Put(dir_ / "old.sign", "old");
+  ASSERT_EQ(symlink("nowhere", (dir_ / "dangling").c_str()), 0);
+  ASSERT_EQ(mkdir((dir_ / "folder").c_str(), 0755), 0);
+  for (const char* name : {"old.sign", "dangling", "folder", "new.sign"}) {
+    SCOPED_TRACE(name);
+    errno = 0;
+    EXPECT_FALSE(platform::CreateFileAtomically(dir_ / name, "x", 1, 0600));
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_EQ(Get(dir_ / "old.sign"), "old");
+  EXPECT_FALSE(fs::exists(dir_ / "dangling"));  // still points nowhere
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{"dangling", "folder", "new.sign", "old.sign", "open.txt"}));
+  errno = 0;
+  EXPECT_FALSE(platform::CreateFileAtomically(dir_ / "missing" / "a", "x", 1, 0600));
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_F(AtomicFile, ReplacesContentKeepsModeAndLeavesNoTemporary) {
   fs::path file = dir_ / "a.sign";
   Put(file, std::string(5000, 'o'));

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix and builds a small C program
+# against it twice, through pkg-config and through find_package, then runs
+# both. Usage: install_test.sh BUILD_DIR SCRATCH_DIR C_COMPILER [C_FLAGS]
+set -euo pipefail
+build=$1 scratch=$2 cc=$3 cflags=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
+libdir=$(dirname "$(find "$prefix" -name libsealcore.so -print -quit)")
+[[ -L "$libdir/libsealcore.so" ]] || { echo "no libsealcore.so link in $libdir"; exit 1; }
+for lib in sealcore cardcrypt; do
+  soname=$(objdump -p "$libdir/lib$lib.so" | awk '$1 == "SONAME" {print $2}')
+  [[ "$soname" == "lib$lib.so.0" ]] || { echo "lib$lib.so has SONAME '$soname'"; exit 1; }
+done
+test -x "$prefix/bin/sealtool"
+
+# The installed libraries find each other through the library path, as they
+# would in /usr/lib.
+export LD_LIBRARY_PATH=$libdir
+
+echo "== pkg-config"
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046,SC2086
+$cc $cflags -o "$scratch/consumer-pc" "$here/consumer/consumer.c" \
+  $(pkg-config --cflags --libs sealcore cardcrypt)
+"$scratch/consumer-pc"
+
+echo "== find_package"
+cmake -S "$here/consumer" -B "$scratch/consumer-build" -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$cflags" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/consumer-configure.log"
+cmake --build "$scratch/consumer-build" >"$scratch/consumer-build.log"
+"$scratch/consumer-build/consumer"
+
+"$prefix/bin/sealtool" --version

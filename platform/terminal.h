@@ -1,0 +1,34 @@
+// Reading a secret from the user's terminal without showing it.
+//
+// Windows programs read passwords from edit controls in password mode; a
+// command-line program on POSIX switches the terminal's echo off for the one
+// line it reads, and must switch it back on whatever happens meanwhile.
+#ifndef SEALKIT_PLATFORM_TERMINAL_H
+#define SEALKIT_PLATFORM_TERMINAL_H
+
+#include <string>
+
+namespace platform {
+
+// True when |fd| is a terminal.
+bool IsTerminal(int fd);
+
+// ReadSecretLine writes |prompt| to |prompt_fd|, reads one line from the
+// terminal |fd| with echo switched off, and stores it in |*line| without its
+// line end ("\n", or "\r\n"). The line end the user typed is echoed as a
+// plain "\n" to |prompt_fd|, so the next output starts on a new line.
+//
+// The terminal's previous settings come back before the call returns, and
+// also when SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGTSTP arrives while the
+// line is read: the signal then takes its usual course (a SIGTSTP stops the
+// process with echo on, and echo goes off again when it continues).
+//
+// Returns true when a line was read. Returns false when |fd| is not a
+// terminal (errno ENOTTY), its settings cannot be changed, or the input ends
+// before a line end (end of file: |*line| holds what was typed, errno 0).
+// Bytes read are wiped from internal buffers before the call returns.
+bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, std::string* line);
+
+}  // namespace platform
+
+#endif

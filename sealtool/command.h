@@ -1,0 +1,30 @@
+// One sealtool command: its name, its help and the function that runs it.
+#ifndef SEALTOOL_COMMAND_H
+#define SEALTOOL_COMMAND_H
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace sealtool {
+
+struct Command {
+  std::string name;
+  std::string summary;  // one line for "sealtool --help"
+  std::string usage;    // the "sealtool NAME --help" text
+  std::vector<OptionRule> options;
+  // Runs the command; returns an exit status, or throws UsageError/Failure.
+  int (*run)(const ParsedArgs& args);
+};
+
+// The commands, by family.
+std::vector<Command> SampleCommands();  // create, show, passwd, export-image, export-cert
+std::vector<Command> CodecCommands();   // cipher, b64, sm3
+std::vector<Command> DeviceCommands();  // token, pfx
+// passwd, built when sealpin's sample-file library is (SEALTOOL_HAVE_PASSWD).
+Command PasswdCommand();
+
+}  // namespace sealtool
+
+#endif

@@ -1,0 +1,88 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "command_line.h"
+#include "platform/atomic_file.h"
+#include "platform/file_access.h"
+
+namespace sealtool {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+Failure FileFailure(const std::string& path, int error) {
+  return Failure(DisplayName(path) + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::string DisplayName(const std::string& path) {
+  return path == "-" ? std::string("standard input") : path;
+}
+
+Bytes ReadInput(const std::string& path, size_t max_size, const std::string& what) {
+  const bool from_stdin = path == "-";
+  int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileFailure(path, errno);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!from_stdin) close(fd);
+    throw FileFailure(path, EISDIR);
+  }
+  Bytes data;
+  int error = 0;
+  for (;;) {
+    const size_t old_size = data.size();
+    data.resize(old_size + kReadChunk);
+    ssize_t n = read(fd, data.data() + old_size, kReadChunk);
+    if (n < 0 && errno == EINTR) {
+      data.resize(old_size);
+      continue;
+    }
+    if (n < 0) error = errno;
+    data.resize(old_size + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n <= 0 || data.size() > max_size) break;
+  }
+  if (!from_stdin) close(fd);
+  if (error != 0) throw FileFailure(path, error);
+  if (data.size() > max_size) {
+    throw Failure(DisplayName(path) + ": the " + what + " is over " + std::to_string(max_size) +
+                  " bytes");
+  }
+  return data;
+}
+
+void CheckOutput(const std::string& path, Overwrite overwrite) {
+  if (path == "-" || overwrite == Overwrite::kReplace) return;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    throw Failure(path + ": exists already; use --force to replace it");
+  }
+}
+
+void WriteOutput(const std::string& path, const unsigned char* data, size_t size,
+                 Overwrite overwrite, bool private_file) {
+  if (path == "-") {
+    if (!platform::WriteAll(STDOUT_FILENO, data, size)) {
+      throw Failure(std::string("standard output: ") + std::strerror(errno));
+    }
+    return;
+  }
+  const mode_t mode = private_file ? 0600 : 0666;
+  if (platform::CreateFileAtomically(path, data, size, mode)) return;
+  if (errno != EEXIST) throw FileFailure(path, errno);
+  if (overwrite == Overwrite::kRefuse) {
+    throw Failure(path + ": exists already; use --force to replace it");
+  }
+  // An existing file keeps its permission bits; a link keeps pointing at it.
+  if (!platform::ReplaceFileAtomically(path, data, size)) throw FileFailure(path, errno);
+}
+
+}  // namespace sealtool

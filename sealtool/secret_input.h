@@ -1,0 +1,50 @@
+// Passwords and PINs for sealtool: never from the command line. With a
+// terminal on standard input each is asked for with a prompt (on standard
+// error) and read without echo; otherwise, or with --pin-stdin, each is one
+// line of standard input, in the order the command asks for them.
+#ifndef SEALTOOL_SECRET_INPUT_H
+#define SEALTOOL_SECRET_INPUT_H
+
+#include <string>
+
+namespace sealtool {
+
+// A secret text, wiped when it goes.
+class Secret {
+ public:
+  Secret() = default;
+  explicit Secret(const std::string& text) : text_(text) {}
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  Secret(Secret&& other) noexcept;
+  Secret& operator=(Secret&& other) noexcept;
+  ~Secret();
+
+  const std::string& text() const { return text_; }
+  bool empty() const { return text_.empty(); }
+
+ private:
+  void Wipe();
+  std::string text_;
+};
+
+class SecretInput {
+ public:
+  // |force_stdin|: --pin-stdin was given.
+  explicit SecretInput(bool force_stdin);
+
+  // True when secrets come from a terminal.
+  bool interactive() const { return interactive_; }
+
+  // Asks for one secret. |prompt| is shown on a terminal ("Password: ");
+  // |what| names it in the message when standard input ends first
+  // ("the password"), which is a Failure.
+  Secret Ask(const std::string& prompt, const std::string& what);
+
+ private:
+  bool interactive_;
+};
+
+}  // namespace sealtool
+
+#endif
