@@ -39,6 +39,14 @@ int ThreadCount() {
       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Whether thread |tid| of this process still exists. Other libraries (Qt's
+// thread pool) may start and end threads of their own at any time, so the
+// tests follow the animation thread itself; and a joined thread's entry can
+// outlive the join for a moment, so its end is awaited, not sampled.
+bool ThreadExists(pid_t tid) {
+  return tid > 0 && QDir(QStringLiteral("/proc/self/task/%1").arg(tid)).exists();
+}
+
 Bytes Encode(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -148,13 +156,13 @@ void PicturePlayerTest::stillGifIsDrawnOnceWithoutThread() {
   const Bytes gif = fixture::MakeGif(8, 8, {{2, 2, 4, 4, fixture::kRed, 10, 2}}, options);
   std::atomic<int> repaints{0};
   auto player = MakePlayer(nullptr, &repaints);
-  const int threads = ThreadCount();
   QVERIFY(player->LoadFromGlobal(gif, static_cast<uint32_t>(gif.size())));
   QVERIFY(player->IsGif());
   QVERIFY(player->HasStillPicture());
   QVERIFY(player->Frames().empty());
   QCOMPARE(player->ImageSize(), QSize(8, 8));
   QCOMPARE(player->SurfaceSnapshot().pixel(0, 0), kMenu);  // first fill
+  const int threads = ThreadCount();
   QVERIFY(player->StartShow());
   QVERIFY(!player->IsAnimating());
   QCOMPARE(ThreadCount(), threads);
@@ -322,22 +330,24 @@ void PicturePlayerTest::clearThenStartShowReturnsFalse() {
 void PicturePlayerTest::noThreadLeftAfterClearOrDestruction() {
   SteppingClock clock;
   const Bytes gif = fixture::MakeGif(8, 8, kAnimation);
-  const int threads = ThreadCount();
+  pid_t second = 0;
   {
     auto player = MakePlayer(&clock, nullptr);
     QVERIFY(player->LoadFromGlobal(gif, static_cast<uint32_t>(gif.size())));
     player->StartShow();
     QVERIFY(clock.AwaitWaits(1));
-    QCOMPARE(ThreadCount(), threads + 1);
+    const pid_t first = clock.Waiter();
+    QVERIFY(ThreadExists(first));
     player->Clear();
-    QCOMPARE(ThreadCount(), threads);
+    QTRY_VERIFY_WITH_TIMEOUT(!ThreadExists(first), 10000);
 
     QVERIFY(player->LoadFromGlobal(gif, static_cast<uint32_t>(gif.size())));
     player->StartShow();
     QVERIFY(clock.AwaitWaits(2));
-    QCOMPARE(ThreadCount(), threads + 1);
+    second = clock.Waiter();
+    QVERIFY(second != first && ThreadExists(second));
   }  // destroyed while animating
-  QCOMPARE(ThreadCount(), threads);
+  QTRY_VERIFY_WITH_TIMEOUT(!ThreadExists(second), 10000);
 }
 
 // StopAnimation gives up after its bound: the thread goes on alone with
@@ -346,12 +356,12 @@ void PicturePlayerTest::noThreadLeftAfterClearOrDestruction() {
 void PicturePlayerTest::givingUpOnAThreadFreesNothingItUses() {
   SteppingClock clock;
   std::atomic<int> repaints{0};
-  const int threads = ThreadCount();
   auto player = MakePlayer(&clock, &repaints);
   const Bytes gif = fixture::MakeGif(8, 8, kAnimation);
   QVERIFY(player->LoadFromGlobal(gif, static_cast<uint32_t>(gif.size())));
   player->StartShow();
   QVERIFY(clock.AwaitWaits(1));
+  const pid_t hung = clock.Waiter();
   clock.SimulateHungThread();
   player->Clear();
   QCOMPARE(clock.EndWaits(), (std::vector<uint32_t>{5000}));
@@ -366,7 +376,7 @@ void PicturePlayerTest::givingUpOnAThreadFreesNothingItUses() {
   player.reset();
 
   clock.ReleaseAll();  // the hung thread wakes, sees its stop request, ends
-  QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), threads, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(!ThreadExists(hung), 20000);
   QCOMPARE(repaints.load(), repaints_at_give_up + 1);  // only the PNG's own
   QCOMPARE(clock.Waits().size(), size_t{1});
 }

@@ -4,6 +4,9 @@
 #ifndef SEALPIN_TESTS_STEPPING_CLOCK_H
 #define SEALPIN_TESTS_STEPPING_CLOCK_H
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +22,7 @@ class SteppingClock : public sealpin::AnimationClock {
     {
       std::lock_guard<std::mutex> hold(m_lock);
       m_waits.push_back(ms);
+      m_waiter = static_cast<pid_t>(syscall(SYS_gettid));
       mine = m_waits.size();
       m_changed.notify_all();
     }
@@ -70,6 +74,11 @@ class SteppingClock : public sealpin::AnimationClock {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_waits;
   }
+  // The thread id of the thread that began the latest wait between frames.
+  pid_t Waiter() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_waiter;
+  }
   std::vector<uint32_t> EndWaits() {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_endWaits;
@@ -81,6 +90,7 @@ class SteppingClock : public sealpin::AnimationClock {
   std::vector<uint32_t> m_waits;
   std::vector<uint32_t> m_endWaits;
   size_t m_released = 0;
+  pid_t m_waiter = 0;
   bool m_ignoreStop = false;
   bool m_giveUp = false;
 };
