@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive_harness.h"
@@ -284,19 +284,23 @@ TEST_F(ZipTest, ReplacesAnArchiveWhereItsLinkLeads) {
 TEST_F(ZipTest, StoresTheSizeMeasuredAtTheStart) {
   const std::string start = MixedBytes(8 << 20, 11);
   WriteFile("grow.bin", start);
-  std::atomic<bool> stop{false};
-  std::thread grower([&] {
+  // The grower is a process, not a thread: the zip call runs in a child
+  // forked from this process, and a fork while a thread runs can inherit a
+  // lock that thread held (the sanitizer runtime's among them) and hang.
+  const std::string chunk = MixedBytes(1 << 16, 12);
+  const pid_t grower = fork();
+  ASSERT_GE(grower, 0);
+  if (grower == 0) {
     const int fd = open("grow.bin", O_WRONLY | O_APPEND);
-    const std::string chunk = MixedBytes(1 << 16, 12);
-    for (int i = 0; i < 1024 && !stop; ++i) {
+    for (int i = 0; i < 1024; ++i) {
       if (write(fd, chunk.data(), chunk.size()) < 0) break;
       usleep(200);
     }
-    close(fd);
-  });
+    _exit(0);
+  }
   const std::string out = Zip("grow.bin", "grow");
-  stop = true;
-  grower.join();
+  kill(grower, SIGKILL);
+  waitpid(grower, nullptr, 0);
   const std::string prefix = "creating grow.zip\nFile : grow.bin is ";
   ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
   const size_t measured = std::stoul(out.substr(prefix.size()));
