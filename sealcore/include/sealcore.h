@@ -134,7 +134,8 @@ SEALCORE_API int SEALCORE_CALL QENCreateSIGN(const SignInfoRecord* info, unsigne
  * '=' characters in the whole document (a real one has about a dozen of
  * each), so that no sample can overflow a 64 KiB thread stack or take more
  * than a few milliseconds to read.
- * A user name whose narrow form needs more than 20 bytes comes back empty. */
+ * A user name whose narrow form is longer than 19 bytes (it would need more
+ * than 20 with its zero byte) comes back empty. */
 SEALCORE_API int SEALCORE_CALL QENExtractSignInfo(const unsigned char* data, int length,
                                                   SignInfoRecord* info);
 
