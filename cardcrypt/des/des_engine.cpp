@@ -107,20 +107,24 @@ constexpr ByteTable<7> kPc2Table = MakeByteTable<7>(kPc2);
 
 // Each S-box followed by P: entry [box][six input bits] is the box's four
 // output bits already moved to where P puts them.
+// Indexed by a whole byte whose low six bits are the box's input: the two
+// bits above them belong to a neighbouring window and are ignored, which
+// spares masking them off in every round.
 struct SpTable {
-  uint32_t entry[8][64];
+  uint32_t entry[8][256];
 };
 
 constexpr SpTable MakeSpTable() {
   SpTable t{};
   for (int box = 0; box < 8; ++box) {
-    for (int six = 0; six < 64; ++six) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const int six = byte & 0x3F;
       const int row = ((six >> 4) & 2) | (six & 1);
       const int column = (six >> 1) & 0x0F;
       const uint32_t s = uint32_t{kSbox[box][row * 16 + column]} << (28 - 4 * box);
       uint32_t p = 0;
       for (int j = 0; j < 32; ++j) p |= ((s >> (32 - kP[j])) & 1) << (31 - j);
-      t.entry[box][six] = p;
+      t.entry[box][byte] = p;
     }
   }
   return t;
@@ -209,7 +213,7 @@ constexpr int kWindowByte[8] = {0, 0, 3, 3, 2, 2, 1, 1};
 inline uint32_t Rotl(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
 
 inline uint32_t Lookup(int box, uint32_t keyed) {
-  return kSpTable.entry[box][(keyed >> (8 * kWindowByte[box])) & 0x3F];
+  return kSpTable.entry[box][static_cast<uint8_t>(keyed >> (8 * kWindowByte[box]))];
 }
 
 // The boxes' outputs have no bit in common, so they combine by XOR, as a
