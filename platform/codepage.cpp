@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -109,26 +110,61 @@ std::u32string ToWide(std::string_view text, const std::string& from) {
   return wide;
 }
 
-std::string FromWide(const std::u32string& wide, const std::string& to, char fallback) {
-  std::string result;
-  Converter cv(to.c_str(), kWide);
-  char out_buf[16];
-  for (char32_t c : wide) {
+// Writes characters into a code set one at a time, so that each one the
+// code set lacks becomes the fallback on its own.
+class NarrowWriter {
+ public:
+  NarrowWriter(const std::string& to, char fallback)
+      : cv_(to.c_str(), kWide), fallback_(fallback) {}
+
+  void Put(char32_t c) {
     unsigned char in_buf[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
                                static_cast<unsigned char>(c >> 16),
                                static_cast<unsigned char>(c >> 24)};
     char* in = reinterpret_cast<char*>(in_buf);
     size_t in_left = sizeof in_buf;
+    char out_buf[16];
     char* out = out_buf;
     size_t out_left = sizeof out_buf;
-    if (cv.ok() && iconv(cv.get(), &in, &in_left, &out, &out_left) != static_cast<size_t>(-1)) {
-      result.append(out_buf, sizeof out_buf - out_left);
-    } else {
-      if (cv.ok()) iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
-      result.push_back(fallback);
+    const bool converted =
+        cv_.ok() && iconv(cv_.get(), &in, &in_left, &out, &out_left) != static_cast<size_t>(-1);
+    // A character held back from before may come out even when this one
+    // fails.
+    result_.append(out_buf, sizeof out_buf - out_left);
+    if (!converted) {
+      Flush();
+      result_.push_back(fallback_);
     }
   }
-  return result;
+
+  size_t size() const { return result_.size(); }
+
+  std::string Finish() {
+    Flush();
+    return std::move(result_);
+  }
+
+ private:
+  // Appends what the converter still holds (some code sets keep a character
+  // back until they see the next) and returns it to its initial state.
+  void Flush() {
+    if (!cv_.ok()) return;
+    char out_buf[16];
+    char* out = out_buf;
+    size_t out_left = sizeof out_buf;
+    iconv(cv_.get(), nullptr, nullptr, &out, &out_left);
+    result_.append(out_buf, sizeof out_buf - out_left);
+  }
+
+  Converter cv_;
+  char fallback_;
+  std::string result_;
+};
+
+std::string FromWide(const std::u32string& wide, const std::string& to, char fallback) {
+  NarrowWriter writer(to, fallback);
+  for (char32_t c : wide) writer.Put(c);
+  return writer.Finish();
 }
 
 bool IsAscii(std::string_view text) {
@@ -183,8 +219,33 @@ std::string NarrowToUtf8(std::string_view text) {
 }
 
 std::string Utf8ToNarrow(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
-  return FromWide(ToWide(text, kUtf8), NarrowCodeSet(), '?');
+  return Utf8ToNarrowUpTo(text, std::string::npos);
+}
+
+std::string Utf8ToNarrowUpTo(std::string_view text, size_t limit) {
+  if (IsAscii(text))
+    return std::string(text.substr(0, limit == std::string::npos ? limit : limit + 1));
+  // Piece by piece, each cut before a byte that starts a character (or is
+  // plain ASCII), so that no sequence is split and every piece decodes as it
+  // would within the whole text.
+  constexpr size_t kPiece = 1024;
+  NarrowWriter writer(NarrowCodeSet(), '?');
+  size_t pos = 0;
+  while (pos < text.size() && writer.size() <= limit) {
+    size_t end = std::min(pos + kPiece, text.size());
+    const size_t hard = end;
+    while (end < text.size() && end > pos &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+    if (end == pos) end = hard;  // only continuation bytes: each stands alone
+    for (char32_t c : ToWide(text.substr(pos, end - pos), kUtf8)) {
+      if (writer.size() > limit) break;
+      writer.Put(c);
+    }
+    pos = end;
+  }
+  return writer.Finish();
 }
 
 }  // namespace platform

@@ -27,6 +27,12 @@ std::string NarrowToUtf8(std::string_view text);
 // code set is UTF-8 itself.
 std::string Utf8ToNarrow(std::string_view text);
 
+// Utf8ToNarrow, stopping as soon as the result holds more than |limit|
+// bytes: for a caller that keeps only results up to |limit|, whose answer
+// is then the same as with the whole conversion (a result only grows), at
+// the cost of only what it keeps.
+std::string Utf8ToNarrowUpTo(std::string_view text, size_t limit);
+
 }  // namespace platform
 
 #endif

@@ -20,14 +20,9 @@ size_t AnsiToUtf8(const char* text, char* out, size_t outSize) {
 
 size_t Utf8ToAnsi(const char* text, char* out) {
   if (text == nullptr) return 0;
-  // Every character, and every byte that is not part of one, becomes at
-  // least one narrow byte, and a character takes at most four UTF-8 bytes.
-  // A text longer than four bytes for each byte a field can keep therefore
-  // cannot be kept, and converting it (it may be megabytes) would be waste.
-  constexpr size_t kMaxKeptUtf8 = 4 * (kNarrowFieldLimit - 1);
-  const size_t bytes = strnlen(text, kMaxKeptUtf8 + 1);
-  if (bytes > kMaxKeptUtf8) return bytes + 1;
-  const std::string narrow = platform::Utf8ToNarrow(std::string_view(text, bytes));
+  // A name may be megabytes long, but a field keeps at most 19 bytes of it:
+  // the conversion stops once it has more than that.
+  const std::string narrow = platform::Utf8ToNarrowUpTo(text, kNarrowFieldLimit - 1);
   const size_t size = narrow.size() + 1;
   if (out != nullptr && size <= kNarrowFieldLimit) std::memcpy(out, narrow.c_str(), size);
   return size;

@@ -18,8 +18,8 @@ size_t AnsiToUtf8(const char* text, char* out, size_t outSize);
 // Converts the zero-terminated UTF-8 |text| to the narrow code set. Returns
 // the narrow size including its terminator (0 for a null |text|) and writes
 // the text and terminator to |out| only when that size is at most 20 bytes.
-// A text too long to be kept whatever its characters is not converted: the
-// result is then some size over 20, not necessarily the whole size.
+// A text too long to be kept is converted only until that shows: the result
+// is then some size over 20, not necessarily the whole size.
 size_t Utf8ToAnsi(const char* text, char* out);
 
 }  // namespace sealcore

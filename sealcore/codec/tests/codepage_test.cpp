@@ -43,10 +43,9 @@ TEST(Utf8ToAnsi, WritesOnlyWhatAFieldHolds) {
   EXPECT_EQ(Utf8ToAnsi(nullptr, out), 0u);
 }
 
-// A field keeps at most 19 characters, each of at most four UTF-8 bytes, so
-// the conversion may stop looking after 76 bytes; results up to there are
-// those of a whole conversion.
-TEST(Utf8ToAnsi, LongTextsAreRefusedWithoutConversion) {
+// Only what a field can keep is converted; whatever the length of the text,
+// the answer is that of the whole conversion.
+TEST(Utf8ToAnsi, LongTextsAreNotKept) {
   ScopedLocale scoped("C.UTF-8");
   struct Case {
     std::string text;
@@ -70,6 +69,22 @@ TEST(Utf8ToAnsi, LongTextsAreRefusedWithoutConversion) {
   std::memset(out, '#', sizeof out);
   EXPECT_GT(Utf8ToAnsi(megabyte.c_str(), out), 20u);
   EXPECT_EQ(out[0], '#');
+}
+
+// GBK drops tag characters, so a long UTF-8 text can still fit: 王 and three
+// flags (each a black flag, which GBK lacks, and six tag characters) is 87
+// UTF-8 bytes but five narrow ones (王 from Python's gbk codec).
+TEST(Utf8ToAnsi, TextsThatShrinkInTheCodeSetAreKept) {
+  ScopedLocale scoped("zh_CN.GBK");
+  std::string name = "\xe7\x8e\x8b";
+  for (int i = 0; i < 3; ++i) {
+    name +=
+        "\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3"
+        "\xf3\xa0\x81\xa3\xf3\xa0\x81\xb4\xf3\xa0\x81\xbf";
+  }
+  char out[32] = {};
+  EXPECT_EQ(Utf8ToAnsi(name.c_str(), out), 6u);
+  EXPECT_STREQ(out, "\xcd\xf5???");
 }
 
 // Seven CJK characters: 21 bytes of UTF-8 but 14 bytes of GB18030, so the
