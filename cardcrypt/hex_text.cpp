@@ -70,7 +70,7 @@ void HexToBytesBounded(unsigned char* out, size_t capacity, const char* text, in
   // looked at; an odd length puts an implied '0' before the first one.
   const int present = text == nullptr ? 0 : static_cast<int>(strnlen(text, size_t(length)));
   const int odd = length % 2;
-  const size_t bytes = std::min(static_cast<size_t>(length + odd) / 2, capacity);
+  const size_t bytes = std::min((static_cast<size_t>(length) + odd) / 2, capacity);
   for (size_t j = 0; j < bytes; ++j) {
     const int high = 2 * static_cast<int>(j) - odd, low = high + 1;
     const unsigned char h = high >= 0 && high < present ? NibbleOf(text[high]) : 0;

@@ -191,6 +191,11 @@ TEST(CardcryptLibrary, OverLongInputStaysInsideEveryBuffer) {
     str_xor(in_out.data(), junk.c_str(), length);
     EXPECT_EQ(in_out.substr(0, 16), "FFFFFFFFFFFFFFFF") << length;  // 'g' reads as 0
   }
+  // INT_MAX is odd (an implied leading '0') and overflows int when rounded
+  // up to whole bytes.
+  std::string in_out = HeapText(5000, 'F');
+  str_xor(in_out.data(), junk.c_str(), INT_MAX);
+  EXPECT_EQ(in_out.substr(0, 16), "0FFFFFFFFFFFFFFF");
   std::string text = HeapText(10000, '1');
   reverseData(text.data());
   EXPECT_EQ(text, HeapText(10000, '1'));
