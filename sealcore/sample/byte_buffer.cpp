@@ -31,6 +31,11 @@ class StableInput {
       bytes_ = copy_.data();
     }
   }
+  ~StableInput() {
+    if (!copy_.empty()) platform::SecureZero(copy_.data(), copy_.size());
+  }
+  StableInput(const StableInput&) = delete;
+  StableInput& operator=(const StableInput&) = delete;
   const uint8_t* get() const { return bytes_; }
 
  private:
@@ -40,8 +45,11 @@ class StableInput {
 
 }  // namespace
 
+ByteBuffer::~ByteBuffer() { Wipe(); }
+
 void ByteBuffer::Reserve(size_t size) {
   if (size <= capacity_) return;
+  Wipe();
   data_.reset(new uint8_t[size]);
   capacity_ = static_cast<uint32_t>(size);
 }
@@ -62,8 +70,14 @@ int ByteBuffer::AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit)
   std::unique_ptr<uint8_t[]> out;
   size_t outCapacity = 0;
   size_t offered = std::min(std::max<size_t>(2 * n, 1), limit);
+  // Every array that held (part of) the document is wiped before it goes:
+  // the document holds the password.
+  auto discard = [&] {
+    if (out) platform::SecureZero(out.get(), outCapacity);
+  };
   for (;;) {
     if (offered + kTextPadding > outCapacity) {
+      discard();
       out.reset(new uint8_t[offered + kTextPadding]);
       outCapacity = offered + kTextPadding;
     }
@@ -72,15 +86,18 @@ int ByteBuffer::AssignDecompressed(const uint8_t* bytes, size_t n, size_t limit)
     if (rc == Z_OK) {
       std::memset(out.get() + size, 0, kTextPadding);
       if (outCapacity >= capacity_) {
+        Wipe();
         data_ = std::move(out);
         capacity_ = static_cast<uint32_t>(outCapacity);
       } else {
         std::memcpy(data_.get(), out.get(), size + kTextPadding);
+        discard();
       }
       length_ = static_cast<int32_t>(size);
       return rc;
     }
     if (rc != Z_BUF_ERROR || offered >= limit) {
+      discard();
       length_ = 0;
       return rc;
     }
@@ -133,6 +150,8 @@ const char* ByteBuffer::AssignUtf8(const char* narrow) {
   return text();
 }
 
-void ByteBuffer::Wipe() { platform::SecureZero(data_.get(), capacity_); }
+void ByteBuffer::Wipe() {
+  if (data_) platform::SecureZero(data_.get(), capacity_);
+}
 
 }  // namespace sealcore

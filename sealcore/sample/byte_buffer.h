@@ -1,5 +1,6 @@
 // The working buffer of the sample writer and reader. Every Assign* replaces
-// the content; the array only grows, and old content is dropped on growth.
+// the content; the array only grows, and old content is wiped and dropped on
+// growth.
 #ifndef SEALCORE_SAMPLE_BYTE_BUFFER_H
 #define SEALCORE_SAMPLE_BYTE_BUFFER_H
 
@@ -22,6 +23,12 @@ constexpr size_t kTextPadding = 4;
 
 class ByteBuffer {
  public:
+  ByteBuffer() = default;
+  // Wipes the array: it may hold a document, and so a password.
+  ~ByteBuffer();
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
   const uint8_t* data() const { return data_.get(); }
   const char* text() const { return reinterpret_cast<const char*>(data_.get()); }
   int32_t length() const { return length_; }
