@@ -283,6 +283,8 @@ void CDes::CryptBlock(const unsigned char in[kBlockBytes], unsigned char out[kBl
 
 void CDes::LoadKey(const unsigned char key[kBlockBytes]) {
   std::memcpy(key_slot_, key, kBlockBytes);
+  // The comparison's timing may tell whether two keys of a call are equal;
+  // DES's tables leak more than that already (see des_engine.h).
   for (int i = 0; i < 2; ++i) {
     if (schedules_[i].filled && std::memcmp(schedules_[i].key, key_slot_, kBlockBytes) == 0) {
       current_ = i;

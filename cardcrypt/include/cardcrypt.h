@@ -186,11 +186,11 @@ void Son01(char* out, const char* keyText, const char* derivationText);
 /* as the modulus has digits, plus one. A result has no leading zeros, and   */
 /* the value zero is the empty text. With an odd modulus (every RSA         */
 /* modulus) the exponentiation does the same products and reads the same    */
-/* memory for every exponent of a given length, so the exponent's bits do   */
-/* not show in its timing; the hex conversions around it, the even-modulus  */
-/* path and key generation are not constant-time, and the key generator is  */
-/* RC4 keyed from the clock: keys made here are for tests and legacy cards, */
-/* not for protecting anything of value.                                     */
+/* memory for every exponent whose value has a given byte length, so the    */
+/* exponent's bits do not show in its timing; the hex conversions around    */
+/* it, the even-modulus path and key generation are not constant-time, and  */
+/* the key generator is RC4 keyed from the clock: keys made here are for     */
+/* tests and legacy cards, not for protecting anything of value.            */
 
 /* GenRSAKey makes a key pair of |bits| bits (10..1530 with e = 65537,
  * 12..1530 with e = 3; an odd value gives a modulus of bits - 1 bits). The

@@ -98,6 +98,15 @@ class Montgomery {
     ToWords(r2, n_, r2_.w);
   }
 
+  // The modulus may be a secret (a prime candidate of key generation).
+  ~Montgomery() {
+    platform::SecureZero(&m_, sizeof m_);
+    platform::SecureZero(&one_, sizeof one_);
+    platform::SecureZero(&r2_, sizeof r2_);
+  }
+  Montgomery(const Montgomery&) = delete;
+  Montgomery& operator=(const Montgomery&) = delete;
+
   int words() const { return kN ? kN : n_; }
   const uint64_t* one() const { return one_.w; }
 

@@ -8,8 +8,8 @@
 // and keeps the entry it wants with a mask, and ends each multiplication
 // with a subtraction that is always computed and kept or dropped by a mask.
 // So the sequence of operations and of memory addresses depends only on the
-// length of the exponent and the word length of the modulus, never on the
-// bits of either. (The conversions from and to CBigNum, and CBigNum's own
+// byte length of the exponent's value and the word length of the modulus,
+// never on the bits of either. (The conversions from and to CBigNum, and CBigNum's own
 // arithmetic, are not constant-time.)
 #ifndef CARDCRYPT_RSA_MONTGOMERY_H
 #define CARDCRYPT_RSA_MONTGOMERY_H

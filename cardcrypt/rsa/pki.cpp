@@ -42,6 +42,11 @@ class SmallPrimeResidues {
     for (int i = 0; i < kSmallPrimes.count; ++i) r_[i] = x.ModWord(kSmallPrimes.p[i]);
   }
 
+  // The residues tell much about the candidate, a prime to be.
+  ~SmallPrimeResidues() { platform::SecureZero(r_, sizeof r_); }
+  SmallPrimeResidues(const SmallPrimeResidues&) = delete;
+  SmallPrimeResidues& operator=(const SmallPrimeResidues&) = delete;
+
   void AddTwo() {
     for (int i = 0; i < kSmallPrimes.count; ++i) {
       r_[i] += 2;
