@@ -7,11 +7,17 @@
 #define SEALKIT_PLATFORM_TERMINAL_H
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // True when |fd| is a terminal.
 bool IsTerminal(int fd);
+
+// |text| with every control byte (below 0x20, and 0x7F) in caret notation
+// ("^J", "^["), as terminals echo them, so that text from a file cannot
+// move the cursor or forge lines; other bytes pass unchanged.
+std::string CaretNotation(std::string_view text);
 
 // ReadSecretLine writes |prompt| to |prompt_fd|, reads one line from the
 // terminal |fd| with echo switched off, and stores it in |*line| without its

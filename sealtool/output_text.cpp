@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/terminal.h"
+
 namespace sealtool {
 
 namespace {
@@ -79,18 +81,6 @@ std::string JsonString(const std::string& utf8) {
   return out;
 }
 
-std::string CaretText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += '^';
-      out += static_cast<char>(byte ^ 0x40);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string CaretText(const std::string& text) { return platform::CaretNotation(text); }
 
 }  // namespace sealtool

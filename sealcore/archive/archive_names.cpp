@@ -1,5 +1,7 @@
 #include "sealcore/archive/archive_names.h"
 
+#include "platform/terminal.h"
+
 namespace sealcore {
 namespace {
 
@@ -47,19 +49,7 @@ bool EntryPathBelowCurrentDirectory(std::string_view stored, std::string* path) 
 }
 
 std::string PrintableName(std::string_view name) {
-  name = name.substr(0, name.find('\0'));
-  std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += '^';
-      out += static_cast<char>(byte ^ 0x40);
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return platform::CaretNotation(name.substr(0, name.find('\0')));
 }
 
 }  // namespace sealcore
