@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct ItemCase {
 };
 
 std::string Z(const char* s) { return std::string(s, std::strlen(s) + 1); }
+
+// Case names that ctest can list the same way every time (the default
+// printer dumps the struct's bytes, padding and string pointer included).
+void PrintTo(const ItemCase& c, std::ostream* os) {
+  *os << "item " << c.item << ", size " << c.size;
+}
 
 class ItemQuery : public ::testing::TestWithParam<ItemCase> {
   ScopedLocale locale_{"C.UTF-8"};
