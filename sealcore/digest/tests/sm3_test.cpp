@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,25 +48,70 @@ TEST(Sm3, AgreesWithOpenSslAroundThePaddingBoundary) {
   }
 }
 
-// Every length up to 1000 bytes, and lengths around multiples of sixteen
-// blocks, which the compression expands sixteen at a time where it can.
-TEST(Sm3, AgreesWithOpenSslAtEveryLengthTo1000) {
-  const Bytes all = oracle::RandomBytes(64 * 65 + 64, 77);
+using sealcore::Sm3Engine;
+
+struct EngineCase {
+  Sm3Engine engine;
+  const char* name;
+};
+constexpr EngineCase kEngines[] = {{Sm3Engine::kPortable, "portable"},
+                                   {Sm3Engine::kRorx, "rorx"},
+                                   {Sm3Engine::kRorxAvx512, "rorx+avx512"}};
+
+Bytes DigestWith(Sm3Engine engine, const uint8_t* data, size_t n) {
+  sealcore::Sm3Context ctx;
+  sealcore::Sm3Init(&ctx);
+  ctx.engine = engine;
+  sealcore::Sm3Update(&ctx, data, uint32_t(n));
+  Bytes d(32);
+  sealcore::Sm3Final(&ctx, d.data());
+  return d;
+}
+
+TEST(Sm3, BestEngineIsAvailableAndUsed) {
+  EXPECT_TRUE(sealcore::Sm3EngineAvailable(Sm3Engine::kPortable));
+  EXPECT_TRUE(sealcore::Sm3EngineAvailable(sealcore::Sm3BestEngine()));
+  sealcore::Sm3Context ctx;
+  sealcore::Sm3Init(&ctx);
+  EXPECT_EQ(ctx.engine, sealcore::Sm3BestEngine());
+}
+
+// Every engine the processor has, at every length up to 1000 bytes and
+// around multiples of sixteen blocks: the AVX-512 engine expands the words
+// of the next sixteen blocks while it compresses the present ones, so one,
+// two and several groups of sixteen, with and without blocks left over,
+// each take a different path.
+TEST(Sm3, EveryEngineAgreesWithOpenSslAtEveryLengthTo1000) {
+  const Bytes all = oracle::RandomBytes(64 * 81 + 64, 77);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 1000; ++n) lengths.push_back(n);
-  for (size_t blocks : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u}) {
+  for (size_t blocks : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 63u, 64u, 65u, 80u}) {
     for (size_t extra : {0u, 1u, 55u, 56u, 63u}) lengths.push_back(64 * blocks + extra);
   }
-  for (size_t n : lengths) {
-    const Bytes data(all.begin(), all.begin() + n);
-    ASSERT_EQ(ToHex(Digest(data)), ToHex(OpenSslSm3(data))) << "length " << n;
+  std::vector<Bytes> expected;
+  for (size_t n : lengths) expected.push_back(OpenSslSm3(Bytes(all.begin(), all.begin() + n)));
+  for (const auto& e : kEngines) {
+    if (!sealcore::Sm3EngineAvailable(e.engine)) {
+      std::printf("engine %s: not on this processor, skipped\n", e.name);
+      continue;
+    }
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      ASSERT_EQ(ToHex(DigestWith(e.engine, all.data(), lengths[i])), ToHex(expected[i]))
+          << e.name << ", length " << lengths[i];
+    }
   }
 }
 
-TEST(Sm3, AgreesWithOpenSslOnLargeInputs) {
+TEST(Sm3, EveryEngineAgreesWithOpenSslOnLargeInputs) {
   for (size_t n : {4096u, 4099u, 65536u + 17u, 1u << 20, (3u << 20) + 5u, (5u << 20) - 1}) {
     const Bytes data = oracle::RandomBytes(n, static_cast<uint32_t>(n));
-    EXPECT_EQ(ToHex(Digest(data)), ToHex(OpenSslSm3(data))) << "length " << n;
+    const std::string expected = ToHex(OpenSslSm3(data));
+    EXPECT_EQ(ToHex(Digest(data)), expected) << "length " << n;
+    for (const auto& e : kEngines) {
+      if (!sealcore::Sm3EngineAvailable(e.engine)) continue;
+      EXPECT_EQ(ToHex(DigestWith(e.engine, data.data(), n)), expected)
+          << e.name << ", length " << n;
+    }
   }
 }
 
