@@ -1,8 +1,8 @@
 // cardcrypt's DES exports next to OpenSSL's EVP doing the same work, one call
 // at a time with a fresh cipher context per call, as a card terminal does:
 // Des3_CBC over 255 bytes, Mac16 (the retail MAC) over 128 bytes and Des on
-// one block. cardcrypt's side includes its hex-text conversions and a key
-// schedule recomputed for every block; OpenSSL works on bytes.
+// one block. cardcrypt's side includes its hex-text conversions and the key
+// schedules of the call; OpenSSL works on bytes.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>

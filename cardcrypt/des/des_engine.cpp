@@ -105,13 +105,24 @@ uint64_t Apply(const ByteTable<kInBytes>& t, uint64_t in) {
 constexpr ByteTable<8> kPc1Table = MakeByteTable<8>(kPc1);
 constexpr ByteTable<7> kPc2Table = MakeByteTable<7>(kPc2);
 
-// Each S-box followed by P: entry [box][six input bits] is the box's four
-// output bits already moved to where P puts them.
+inline constexpr uint32_t Rotl(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+
+// The rounds keep each half R as the pair (R <<< 9) : (R <<< 5) in one
+// 64-bit word, the two forms from which the cipher function reads its
+// S-box windows (see CipherFunction). The pair is linear in R, so a round
+// can XOR pairs and never rotate.
+inline constexpr uint64_t Pair(uint32_t r) {
+  return (static_cast<uint64_t>(Rotl(r, 9)) << 32) | Rotl(r, 5);
+}
+inline uint32_t Unpair(uint64_t p) { return Rotl(static_cast<uint32_t>(p), 27); }
+
+// Each S-box followed by P, as a pair: entry [box][six input bits] is the
+// pair of the box's four output bits already moved to where P puts them.
 // Indexed by a whole byte whose low six bits are the box's input: the two
 // bits above them belong to a neighbouring window and are ignored, which
 // spares masking them off in every round.
 struct SpTable {
-  uint32_t entry[8][256];
+  uint64_t entry[8][256];
 };
 
 constexpr SpTable MakeSpTable() {
@@ -124,7 +135,7 @@ constexpr SpTable MakeSpTable() {
       const uint32_t s = uint32_t{kSbox[box][row * 16 + column]} << (28 - 4 * box);
       uint32_t p = 0;
       for (int j = 0; j < 32; ++j) p |= ((s >> (32 - kP[j])) & 1) << (31 - j);
-      t.entry[box][byte] = p;
+      t.entry[box][byte] = Pair(p);
     }
   }
   return t;
@@ -194,8 +205,8 @@ static_assert(ExchangesMatchTables(), "IP and FP exchanges follow FIPS 46-3");
 // bit 0 being bit 32): the low six bits of R rotated left by 4b + 5. So R
 // rotated by 5 holds the windows of boxes 0, 6, 4, 2 in its bytes 0..3 and R
 // rotated by 9 those of boxes 1, 7, 5, 3, six bits each and apart: the round
-// key, laid out the same way (RoundKey), is XORed on with two instructions
-// and no table is needed for E.
+// key, laid out the same way (RoundKey), is XORed onto the pair of R in one
+// instruction and no table is needed for E.
 constexpr bool ExpansionIsSixBitWindows() {
   for (int box = 0; box < 8; ++box) {
     for (int i = 0; i < 6; ++i) {
@@ -210,35 +221,48 @@ static_assert(ExpansionIsSixBitWindows(), "E reads six-bit windows of R");
 // The byte of each box's window in R <<< 5 (even boxes) or R <<< 9 (odd).
 constexpr int kWindowByte[8] = {0, 0, 3, 3, 2, 2, 1, 1};
 
-inline uint32_t Rotl(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t Lookup(int box, uint32_t keyed) {
-  return kSpTable.entry[box][static_cast<uint8_t>(keyed >> (8 * kWindowByte[box]))];
+// Box b's window byte in the keyed pair (R <<< 9 ^ odd key) : (R <<< 5 ^
+// even key).
+inline uint64_t Lookup(int box, uint64_t keyed) {
+  const int shift = 8 * kWindowByte[box] + (box % 2 == 0 ? 0 : 32);
+  return kSpTable.entry[box][static_cast<uint8_t>(keyed >> shift)];
 }
 
-// The boxes' outputs have no bit in common, so they combine by XOR, as a
-// tree: the round then waits on three XORs after the lookups, not eight.
-inline uint32_t CipherFunction(uint32_t r, const RoundKey& k) {
-  const uint32_t even = Rotl(r, 5) ^ k.even, odd = Rotl(r, 9) ^ k.odd;
-  const uint32_t a = Lookup(0, even) ^ Lookup(1, odd);
-  const uint32_t b = Lookup(2, even) ^ Lookup(3, odd);
-  const uint32_t c = Lookup(4, even) ^ Lookup(5, odd);
-  const uint32_t d = Lookup(6, even) ^ Lookup(7, odd);
+// The pair of f(R), from the pair of R XORed with the round key. The boxes'
+// outputs have no bit in common, so they combine by XOR.
+inline uint64_t CipherFunction(uint64_t keyed) {
+  const uint64_t a = Lookup(0, keyed) ^ Lookup(1, keyed);
+  const uint64_t b = Lookup(2, keyed) ^ Lookup(3, keyed);
+  const uint64_t c = Lookup(4, keyed) ^ Lookup(5, keyed);
+  const uint64_t d = Lookup(6, keyed) ^ Lookup(7, keyed);
   return (a ^ b) ^ (c ^ d);
 }
 
+inline uint64_t PairKey(const RoundKey& k) { return (static_cast<uint64_t>(k.odd) << 32) | k.even; }
+
+// The halves travel as pairs. Each round's keyed input is formed as
+// (L ^ next key) ^ f: the left half and the key are ready long before f,
+// so the chain from one round's lookups to the next round's is f's XOR
+// tree and one XOR more.
 template <bool kDecrypt>
 uint64_t SixteenRounds(uint64_t x, const RoundKey (&round_keys)[16]) {
-  uint32_t l = static_cast<uint32_t>(x >> 32);
-  uint32_t r = static_cast<uint32_t>(x);
+  const auto key = [&round_keys](int round) {
+    return PairKey(round_keys[kDecrypt ? 15 - round : round]);
+  };
+  uint64_t l = Pair(static_cast<uint32_t>(x >> 32));
+  uint64_t r = Pair(static_cast<uint32_t>(x));
+  uint64_t keyed = r ^ key(0);
 #pragma GCC unroll 16
-  for (int round = 0; round < 16; ++round) {
-    const uint32_t next = l ^ CipherFunction(r, round_keys[kDecrypt ? 15 - round : round]);
+  for (int round = 0; round < 15; ++round) {
+    const uint64_t next_key = key(round + 1);
+    const uint64_t next_keyed = (l ^ next_key) ^ CipherFunction(keyed);
     l = r;
-    r = next;
+    r = next_keyed ^ next_key;
+    keyed = next_keyed;
   }
+  const uint64_t last = l ^ CipherFunction(keyed);
   // The halves leave the last round swapped back: the preoutput is R16 L16.
-  return (static_cast<uint64_t>(r) << 32) | l;
+  return (static_cast<uint64_t>(Unpair(last)) << 32) | Unpair(r);
 }
 
 }  // namespace
