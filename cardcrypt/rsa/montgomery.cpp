@@ -1,6 +1,7 @@
 #include "cardcrypt/rsa/montgomery.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/secure_zero.h"
 
@@ -38,6 +39,167 @@ inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t&
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CARDCRYPT_MONTGOMERY_ADX 1
+// One step i of a Montgomery product with MULX, ADCX and ADOX, for moduli of
+// 8, 16 or 24 words: t += a * b_i, then q = t_0 * m0inv and t = (t + q *
+// m) / 2^64. Each row adds the low halves of its products on the carry
+// flag's chain and the high halves on the overflow flag's, so the two run
+// side by side at about one product a cycle, where the portable columns
+// wait on one three-word accumulator. |t| has n + 2 words. Words go in
+// pairs, so that the high halves alternate between r9 and r10 without a
+// copy: word 0, the pairs from the odd words of kPairs ("1,3,...,n-3"),
+// then word n-1.
+#define CARDCRYPT_PAIRS_8 "1,3,5"
+#define CARDCRYPT_PAIRS_16 CARDCRYPT_PAIRS_8 ",7,9,11,13"
+#define CARDCRYPT_PAIRS_24 CARDCRYPT_PAIRS_16 ",15,17,19,21"
+// Row |src| * rdx added into t from word 0; each sum is stored |shift|
+// bytes below its word (8: the row also divides by 2^64, and word 0's sum,
+// zero, is not stored: |store0| is empty).
+#define CARDCRYPT_ADX_ROW(src, shift, store0, kPairs)     \
+  "xorl %%eax, %%eax\n\t" /* rax = 0, CF = OF = 0 */      \
+  "mulx (%[" src "]), %%r8, %%r10\n\t"                    \
+  "adcx (%[t]), %%r8\n\t" store0                          \
+  ".irp j," kPairs "\n\t"                                 \
+  "mulx 8*\\j(%[" src "]), %%r8, %%r9\n\t"                \
+  "adcx 8*\\j(%[t]), %%r8\n\t"                            \
+  "adox %%r10, %%r8\n\t"                                  \
+  "movq %%r8, 8*\\j-" shift "(%[t])\n\t"                  \
+  "mulx 8*\\j+8(%[" src "]), %%r11, %%r10\n\t"            \
+  "adcx 8*\\j+8(%[t]), %%r11\n\t"                         \
+  "adox %%r9, %%r11\n\t"                                  \
+  "movq %%r11, 8*\\j+8-" shift "(%[t])\n\t"               \
+  ".endr\n\t"                                             \
+  "mulx %c[last](%[" src "]), %%r8, %%r9\n\t"             \
+  "adcx %c[last](%[t]), %%r8\n\t"                         \
+  "adox %%r10, %%r8\n\t"                                  \
+  "movq %%r8, %c[last]-" shift "(%[t])\n\t"               \
+  "movq %c[n0](%[t]), %%r8\n\t"                           \
+  "adcx %%r9, %%r8\n\t"                                   \
+  "adox %%rax, %%r8\n\t"                                  \
+  "movq %%r8, %c[n0]-" shift "(%[t])\n\t"                 \
+  "movq %c[n1](%[t]), %%r8\n\t"                           \
+  "adcx %%rax, %%r8\n\t"                                  \
+  "adox %%rax, %%r8\n\t"                                  \
+  "movq %%r8, %c[n1]-" shift "(%[t])\n\t"
+#define CARDCRYPT_ADX_STEP(kPairs)                                                      \
+  __asm__ volatile(                                                                     \
+      CARDCRYPT_ADX_ROW("a", "0", "movq %%r8, (%[t])\n\t", kPairs) /* t += a * b_i */                            \
+      "movq (%[t]), %%rdx\n\t"                                                          \
+      "imulq %[m0inv], %%rdx\n\t" /* q */                                               \
+      CARDCRYPT_ADX_ROW("m", "8", "", kPairs) /* t = (t + q * m) / 2^64 */                  \
+      "movq %%rax, %c[n1](%[t])"                                                        \
+      : "+d"(bi)                                                                        \
+      : [a] "r"(a), [m] "r"(m), [t] "r"(t), [m0inv] "r"(m0inv), [last] "i"(8 * kN - 8), \
+        [n0] "i"(8 * kN), [n1] "i"(8 * kN + 8)                                          \
+      : "rax", "r8", "r9", "r10", "r11", "cc", "memory")
+
+bool HasMulxAdx() {
+  static const bool has = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+  return has;
+}
+
+// Squaring in three passes over a 2n + 1-word |t|, zero on entry. The
+// assembler's .rept walks the words, with a .set counter for the offsets.
+//
+// Row i of the products below the diagonal: t[2i+1 .. i+n] += a[i] *
+// a[i+1 .. n-1]. Word i+n is still zero: the row's last high half and
+// both carries go there.
+template <int kN, int kI>
+inline void SquareRow(const uint64_t* a, uint64_t* t) {
+  uint64_t ai = a[kI];
+  __asm__ volatile(
+      "xorl %%eax, %%eax\n\t"
+      ".set .Lsq_j, %c[i] + 1\n\t"
+      "mulx 8*.Lsq_j(%[a]), %%r8, %%r10\n\t"
+      "adcx 8*(%c[i] + .Lsq_j)(%[t]), %%r8\n\t"
+      "movq %%r8, 8*(%c[i] + .Lsq_j)(%[t])\n\t"
+      ".rept %c[more]\n\t"
+      ".set .Lsq_j, .Lsq_j + 1\n\t"
+      "mulx 8*.Lsq_j(%[a]), %%r8, %%r9\n\t"
+      "adcx 8*(%c[i] + .Lsq_j)(%[t]), %%r8\n\t"
+      "adox %%r10, %%r8\n\t"
+      "movq %%r8, 8*(%c[i] + .Lsq_j)(%[t])\n\t"
+      "movq %%r9, %%r10\n\t"
+      ".endr\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%rax, %%r10\n\t"
+      "movq %%r10, %c[top](%[t])"
+      : "+d"(ai)
+      : [a] "r"(a), [t] "r"(t), [i] "i"(kI), [more] "i"(kN - 2 - kI),
+        [top] "i"(8 * (kI + kN))
+      : "rax", "r8", "r9", "r10", "cc", "memory");
+}
+
+template <int kN, int... kI>
+inline void SquareRows(const uint64_t* a, uint64_t* t, std::integer_sequence<int, kI...>) {
+  (SquareRow<kN, kI>(a, t), ...);
+}
+
+// t := 2t + the squares a[i]^2 at words 2i, 2i+1: doubling on the carry
+// flag's chain, the squares on the overflow flag's.
+template <int kN>
+inline void SquareDiagonal(const uint64_t* a, uint64_t* t) {
+  __asm__ volatile(
+      "xorl %%eax, %%eax\n\t"
+      ".set .Lsq_i, 0\n\t"
+      ".rept %c[n]\n\t"
+      "movq 8*.Lsq_i(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %%r8, %%r9\n\t"
+      "movq 16*.Lsq_i(%[t]), %%r10\n\t"
+      "adcx %%r10, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "movq %%r10, 16*.Lsq_i(%[t])\n\t"
+      "movq 16*.Lsq_i+8(%[t]), %%r11\n\t"
+      "adcx %%r11, %%r11\n\t"
+      "adox %%r9, %%r11\n\t"
+      "movq %%r11, 16*.Lsq_i+8(%[t])\n\t"
+      ".set .Lsq_i, .Lsq_i + 1\n\t"
+      ".endr"
+      :
+      : [a] "r"(a), [t] "r"(t), [n] "i"(kN)
+      : "rax", "rdx", "r8", "r9", "r10", "r11", "cc", "memory");
+}
+
+// One reduction row on |t| = the product from word i on: q = t[0] * m0inv,
+// t[0 .. n-1] += q * m (word 0 becomes zero), and word n takes the high
+// half, both carries and |carry|, the previous row's carry out of its word
+// n; the new carry out is left in |carry|.
+template <int kN>
+inline void ReduceRow(const uint64_t* m, uint64_t m0inv, uint64_t* t, uint64_t& carry) {
+  __asm__ volatile(
+      "movq (%[t]), %%rdx\n\t"
+      "imulq %[m0inv], %%rdx\n\t"
+      "xorl %%eax, %%eax\n\t"
+      "mulx (%[m]), %%r8, %%r10\n\t"
+      "adcx (%[t]), %%r8\n\t"
+      ".set .Lsq_j, 0\n\t"
+      ".rept %c[more]\n\t"
+      ".set .Lsq_j, .Lsq_j + 1\n\t"
+      "mulx 8*.Lsq_j(%[m]), %%r8, %%r9\n\t"
+      "adcx 8*.Lsq_j(%[t]), %%r8\n\t"
+      "adox %%r10, %%r8\n\t"
+      "movq %%r8, 8*.Lsq_j(%[t])\n\t"
+      "movq %%r9, %%r10\n\t"
+      ".endr\n\t"
+      "movq %c[top](%[t]), %%r8\n\t"
+      "adcx %%r10, %%r8\n\t"
+      "adox %%rax, %%r8\n\t"
+      "movl $0, %%r9d\n\t"
+      "adcx %%rax, %%r9\n\t"
+      "adox %%rax, %%r9\n\t"
+      "addq %[carry], %%r8\n\t"
+      "adcq %%rax, %%r9\n\t"
+      "movq %%r8, %c[top](%[t])\n\t"
+      "movq %%r9, %[carry]"
+      : [carry] "+r"(carry)
+      : [m] "r"(m), [t] "r"(t), [m0inv] "r"(m0inv), [more] "i"(kN - 1), [top] "i"(8 * kN)
+      : "rax", "rdx", "r8", "r9", "r10", "cc", "memory");
+}
+#endif
+
+bool tPortableOnly = false;
+
 // Bits per window of the exponentiation: 2^5 table entries, one product per
 // five squarings. Four or six cost more at 1024 to 1530 bits.
 constexpr int kWindowBits = 5;
@@ -45,7 +207,11 @@ constexpr int kTableSize = 1 << kWindowBits;
 
 thread_local MontgomeryTrace tTrace;
 
-void Note(uint64_t event) { tTrace.sequenceHash = tTrace.sequenceHash * 1099511628211ull ^ event; }
+// Counted in the exponentiation's own frame and published once at its end:
+// a thread_local in a shared library costs a call on every access.
+void Note(MontgomeryTrace* trace, uint64_t event) {
+  trace->sequenceHash = trace->sequenceHash * 1099511628211ull ^ event;
+}
 
 struct Words {
   uint64_t w[kMontgomeryMaxWords] = {};
@@ -88,14 +254,24 @@ class Montgomery {
     uint64_t inv = m_.w[0];
     for (int i = 0; i < 6; ++i) inv *= 2 - m_.w[0] * inv;
     m0inv_ = 0 - inv;
-    // R mod m and R^2 mod m, R = 2^(64n), through CBigNum: both fit, since
-    // R mod m is below m.
-    CBigNum r;
-    r.SetBit(64 * n_);
-    r %= m;
-    const CBigNum r2 = r.Square() % m;
-    ToWords(r, n_, one_.w);
-    ToWords(r2, n_, r2_.w);
+    // R mod m, R = 2^(64n): m's top bit doubled up to bit 64n.
+    const int bits = m.BitLength();
+    one_.w[(bits - 1) / 64] = uint64_t{1} << ((bits - 1) % 64);
+    for (int i = bits - 1; i < 64 * n_; ++i) Double(one_.w);
+    // R^2 mod m is the Montgomery form of R = 2^(64n): from the form of 2
+    // (2R mod m), square and double along the bits of 64n. A CBigNum
+    // division of the 128n-bit R^2 by m took a tenth of an exponentiation.
+    uint64_t two[kMontgomeryMaxWords];
+    std::memcpy(two, one_.w, sizeof two);
+    Double(two);
+    std::memcpy(r2_.w, two, sizeof two);
+    const int exponent = 64 * n_;
+    int top = 31 - __builtin_clz(uint32_t(exponent));
+    for (int b = top - 1; b >= 0; --b) {
+      Square(r2_.w, r2_.w);
+      if ((exponent >> b) & 1) Double(r2_.w);
+    }
+    platform::SecureZero(two, sizeof two);
   }
 
   // The modulus may be a secret (a prime candidate of key generation).
@@ -103,12 +279,15 @@ class Montgomery {
     platform::SecureZero(&m_, sizeof m_);
     platform::SecureZero(&one_, sizeof one_);
     platform::SecureZero(&r2_, sizeof r2_);
+    platform::SecureZero(&scratch_, sizeof scratch_);
   }
   Montgomery(const Montgomery&) = delete;
   Montgomery& operator=(const Montgomery&) = delete;
 
   int words() const { return kN ? kN : n_; }
   const uint64_t* one() const { return one_.w; }
+  // Products and squarings since construction, the constructor's included.
+  uint64_t products() const { return products_; }
 
   // out := a * b / R mod m, for a, b below m. |out| may be |a| or |b|.
   // Finely integrated product scanning: column by column, the products of
@@ -121,7 +300,17 @@ class Montgomery {
 
   // out := a * a / R mod m: as Multiply, but each column's products a[j] *
   // a[i - j] come in equal pairs, so half of them are formed and doubled.
-  void Square(const uint64_t* a, uint64_t* out) const { Product</*kSquare=*/true>(a, a, out); }
+  void Square(const uint64_t* a, uint64_t* out) const {
+#ifdef CARDCRYPT_MONTGOMERY_ADX
+    if constexpr (kN == 8 || kN == 16 || kN == 24) {
+      if (!tPortableOnly && HasMulxAdx()) {
+        ++products_;
+        return SquareAdx(a, out);
+      }
+    }
+#endif
+    Product</*kSquare=*/true>(a, a, out);
+  }
 
   void ToMontgomery(const uint64_t* x, uint64_t* out) const { Multiply(x, r2_.w, out); }
 
@@ -162,11 +351,16 @@ class Montgomery {
 
   template <bool kSquare>
   void Product(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
-    ++tTrace.multiplications;
+    ++products_;
+#ifdef CARDCRYPT_MONTGOMERY_ADX
+    if constexpr (kN == 8 || kN == 16 || kN == 24) {
+      if (!tPortableOnly && HasMulxAdx()) return ProductAdx(a, b, out);
+    }
+#endif
     const int n = words();
     const uint64_t* m = m_.w;
-    uint64_t q[kMontgomeryMaxWords];
-    uint64_t t[kMontgomeryMaxWords + 1];
+    uint64_t* q = scratch_.q;
+    uint64_t* t = scratch_.t;
     uint64_t c0 = 0, c1 = 0, c2 = 0;
     for (int i = 0; i < n; ++i) {
       Column<kSquare>(a, b, i, 0, i, c0, c1, c2);
@@ -186,8 +380,51 @@ class Montgomery {
       c2 = 0;
     }
     t[n] = c0;
-    // t < 2m: keep t - m unless it borrowed past t's top word.
-    uint64_t d[kMontgomeryMaxWords];
+    Reduce(t, out);
+  }
+
+#ifdef CARDCRYPT_MONTGOMERY_ADX
+  void ProductAdx(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+    const uint64_t* m = m_.w;
+    const uint64_t m0inv = m0inv_;
+    uint64_t* t = scratch_.t;
+    std::memset(t, 0, sizeof(uint64_t) * (kN + 2));
+    for (int i = 0; i < kN; ++i) {
+      uint64_t bi = b[i];
+      if constexpr (kN == 8) {
+        CARDCRYPT_ADX_STEP(CARDCRYPT_PAIRS_8);
+      } else if constexpr (kN == 16) {
+        CARDCRYPT_ADX_STEP(CARDCRYPT_PAIRS_16);
+      } else {
+        CARDCRYPT_ADX_STEP(CARDCRYPT_PAIRS_24);
+      }
+    }
+    Reduce(t, out);
+  }
+#endif
+
+#ifdef CARDCRYPT_MONTGOMERY_ADX
+  // a * a in full (the products below the diagonal once, doubled, plus the
+  // squares), then n reduction rows: about three quarters of a product's
+  // multiplications.
+  void SquareAdx(const uint64_t* a, uint64_t* out) const {
+    uint64_t* t = scratch_.square;
+    std::memset(t, 0, sizeof(uint64_t) * (2 * kN + 1));
+    SquareRows<kN>(a, t, std::make_integer_sequence<int, kN - 1>{});
+    SquareDiagonal<kN>(a, t);
+    uint64_t carry = 0;
+    for (int i = 0; i < kN; ++i) ReduceRow<kN>(m_.w, m0inv_, t + i, carry);
+    t[2 * kN] = carry;
+    Reduce(t + kN, out);
+  }
+#endif
+
+  // out := t or t - m, t of n + 1 words below 2m: keep t - m unless it
+  // borrowed past t's top word.
+  void Reduce(const uint64_t* t, uint64_t* out) const {
+    const int n = words();
+    const uint64_t* m = m_.w;
+    uint64_t* d = scratch_.d;
     uint64_t borrow = 0;
     for (int j = 0; j < n; ++j) {
       const u128 diff = u128(t[j]) - m[j] - borrow;
@@ -196,21 +433,43 @@ class Montgomery {
     }
     const uint64_t keepT = 0 - uint64_t(borrow > t[n]);  // all ones: t < m
     for (int j = 0; j < n; ++j) out[j] = (t[j] & keepT) | (d[j] & ~keepT);
-    platform::SecureZero(q, sizeof q);
-    platform::SecureZero(t, sizeof t);
-    platform::SecureZero(d, sizeof d);
+  }
+
+  // x := 2x mod m, for x below m: the shifted value, less m unless that
+  // borrows past the bit shifted out.
+  void Double(uint64_t* x) const {
+    const int n = words();
+    uint64_t* t = scratch_.t;
+    uint64_t carry = 0;
+    for (int j = 0; j < n; ++j) {
+      t[j] = x[j] << 1 | carry;
+      carry = x[j] >> 63;
+    }
+    t[n] = carry;
+    Reduce(t, x);
   }
 
   int n_;
   Words m_, one_, r2_;
   uint64_t m0inv_;
+  // The products' work areas, kept for the life of the object and wiped
+  // once by the destructor rather than after every product.
+  struct Scratch {
+    uint64_t t[kMontgomeryMaxWords + 2];
+    uint64_t square[2 * kMontgomeryMaxWords + 1];
+    uint64_t q[kMontgomeryMaxWords];
+    uint64_t d[kMontgomeryMaxWords];
+  };
+  mutable Scratch scratch_ = {};
+  mutable uint64_t products_ = 0;
 };
 
 // table[index] into |out|, reading every entry and keeping one by a mask.
-void Select(const uint64_t (*table)[kMontgomeryMaxWords], int n, uint32_t index, uint64_t* out) {
+void Select(const uint64_t (*table)[kMontgomeryMaxWords], int n, uint32_t index, uint64_t* out,
+            MontgomeryTrace* trace) {
   std::memset(out, 0, sizeof(uint64_t) * n);
   for (uint32_t e = 0; e < kTableSize; ++e) {
-    ++tTrace.tableReads;
+    ++trace->tableReads;
     const uint64_t mask = 0 - uint64_t(((e ^ index) - 1) >> 31 & 1);  // e == index
     for (int j = 0; j < n; ++j) out[j] |= table[e][j] & mask;
   }
@@ -237,6 +496,8 @@ template <int kN>
 void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent& exponent,
                  const CBigNum& modulus, CBigNum* result) {
   const int n = mont.words();
+  MontgomeryTrace trace;
+  const uint64_t productsBefore = mont.products();  // R^2's
 
   // table[i] = base^i in Montgomery form.
   uint64_t table[kTableSize][kMontgomeryMaxWords];
@@ -252,16 +513,18 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent
   std::memcpy(acc, mont.one(), sizeof(uint64_t) * n);
   for (int w = windows - 1; w >= 0; --w) {
     for (int s = 0; s < kWindowBits; ++s) {
-      Note(1);
+      Note(&trace, 1);
       mont.Square(acc, acc);
     }
-    Note(2);
-    Select(table, n, Window(exponent, w * kWindowBits), pick);
-    Note(3);
+    Note(&trace, 2);
+    Select(table, n, Window(exponent, w * kWindowBits), pick, &trace);
+    Note(&trace, 3);
     mont.Multiply(acc, pick, acc);
   }
   mont.FromMontgomery(acc, x);
   FromWords(x, n, result);
+  trace.multiplications = mont.products() - productsBefore;
+  tTrace = trace;
 
   platform::SecureZero(table, sizeof table);
   platform::SecureZero(acc, sizeof acc);
