@@ -56,43 +56,50 @@ inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t&
 // Row |src| * rdx added into t from word 0; each sum is stored |shift|
 // bytes below its word (8: the row also divides by 2^64, and word 0's sum,
 // zero, is not stored: |store0| is empty).
-#define CARDCRYPT_ADX_ROW(src, shift, store0, kPairs)     \
-  "xorl %%eax, %%eax\n\t" /* rax = 0, CF = OF = 0 */      \
-  "mulx (%[" src "]), %%r8, %%r10\n\t"                    \
-  "adcx (%[t]), %%r8\n\t" store0                          \
-  ".irp j," kPairs "\n\t"                                 \
-  "mulx 8*\\j(%[" src "]), %%r8, %%r9\n\t"                \
-  "adcx 8*\\j(%[t]), %%r8\n\t"                            \
-  "adox %%r10, %%r8\n\t"                                  \
-  "movq %%r8, 8*\\j-" shift "(%[t])\n\t"                  \
-  "mulx 8*\\j+8(%[" src "]), %%r11, %%r10\n\t"            \
-  "adcx 8*\\j+8(%[t]), %%r11\n\t"                         \
-  "adox %%r9, %%r11\n\t"                                  \
-  "movq %%r11, 8*\\j+8-" shift "(%[t])\n\t"               \
-  ".endr\n\t"                                             \
-  "mulx %c[last](%[" src "]), %%r8, %%r9\n\t"             \
-  "adcx %c[last](%[t]), %%r8\n\t"                         \
-  "adox %%r10, %%r8\n\t"                                  \
-  "movq %%r8, %c[last]-" shift "(%[t])\n\t"               \
-  "movq %c[n0](%[t]), %%r8\n\t"                           \
-  "adcx %%r9, %%r8\n\t"                                   \
-  "adox %%rax, %%r8\n\t"                                  \
-  "movq %%r8, %c[n0]-" shift "(%[t])\n\t"                 \
-  "movq %c[n1](%[t]), %%r8\n\t"                           \
-  "adcx %%rax, %%r8\n\t"                                  \
-  "adox %%rax, %%r8\n\t"                                  \
+#define CARDCRYPT_ADX_ROW(src, shift, store0, kPairs) \
+  "xorl %%eax, %%eax\n\t" /* rax = 0, CF = OF = 0 */  \
+  "mulx (%[" src                                      \
+  "]), %%r8, %%r10\n\t"                               \
+  "adcx (%[t]), %%r8\n\t" store0 ".irp j," kPairs     \
+  "\n\t"                                              \
+  "mulx 8*\\j(%[" src                                 \
+  "]), %%r8, %%r9\n\t"                                \
+  "adcx 8*\\j(%[t]), %%r8\n\t"                        \
+  "adox %%r10, %%r8\n\t"                              \
+  "movq %%r8, 8*\\j-" shift                           \
+  "(%[t])\n\t"                                        \
+  "mulx 8*\\j+8(%[" src                               \
+  "]), %%r11, %%r10\n\t"                              \
+  "adcx 8*\\j+8(%[t]), %%r11\n\t"                     \
+  "adox %%r9, %%r11\n\t"                              \
+  "movq %%r11, 8*\\j+8-" shift                        \
+  "(%[t])\n\t"                                        \
+  ".endr\n\t"                                         \
+  "mulx %c[last](%[" src                              \
+  "]), %%r8, %%r9\n\t"                                \
+  "adcx %c[last](%[t]), %%r8\n\t"                     \
+  "adox %%r10, %%r8\n\t"                              \
+  "movq %%r8, %c[last]-" shift                        \
+  "(%[t])\n\t"                                        \
+  "movq %c[n0](%[t]), %%r8\n\t"                       \
+  "adcx %%r9, %%r8\n\t"                               \
+  "adox %%rax, %%r8\n\t"                              \
+  "movq %%r8, %c[n0]-" shift                          \
+  "(%[t])\n\t"                                        \
+  "movq %c[n1](%[t]), %%r8\n\t"                       \
+  "adcx %%rax, %%r8\n\t"                              \
+  "adox %%rax, %%r8\n\t"                              \
   "movq %%r8, %c[n1]-" shift "(%[t])\n\t"
-#define CARDCRYPT_ADX_STEP(kPairs)                                                      \
-  __asm__ volatile(                                                                     \
-      CARDCRYPT_ADX_ROW("a", "0", "movq %%r8, (%[t])\n\t", kPairs) /* t += a * b_i */                            \
-      "movq (%[t]), %%rdx\n\t"                                                          \
-      "imulq %[m0inv], %%rdx\n\t" /* q */                                               \
-      CARDCRYPT_ADX_ROW("m", "8", "", kPairs) /* t = (t + q * m) / 2^64 */                  \
-      "movq %%rax, %c[n1](%[t])"                                                        \
-      : "+d"(bi)                                                                        \
-      : [a] "r"(a), [m] "r"(m), [t] "r"(t), [m0inv] "r"(m0inv), [last] "i"(8 * kN - 8), \
-        [n0] "i"(8 * kN), [n1] "i"(8 * kN + 8)                                          \
-      : "rax", "r8", "r9", "r10", "r11", "cc", "memory")
+#define CARDCRYPT_ADX_STEP(kPairs)                                                                 \
+  __asm__ volatile(CARDCRYPT_ADX_ROW("a", "0", "movq %%r8, (%[t])\n\t", kPairs) /* t += a * b_i */ \
+                   "movq (%[t]), %%rdx\n\t"                                                        \
+                   "imulq %[m0inv], %%rdx\n\t"             /* q */                                 \
+                   CARDCRYPT_ADX_ROW("m", "8", "", kPairs) /* t = (t + q * m) / 2^64 */            \
+                   "movq %%rax, %c[n1](%[t])"                                                      \
+                   : "+d"(bi)                                                                      \
+                   : [a] "r"(a), [m] "r"(m), [t] "r"(t), [m0inv] "r"(m0inv),                       \
+                     [last] "i"(8 * kN - 8), [n0] "i"(8 * kN), [n1] "i"(8 * kN + 8)                \
+                   : "rax", "r8", "r9", "r10", "r11", "cc", "memory")
 
 bool HasMulxAdx() {
   static const bool has = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
@@ -126,8 +133,7 @@ inline void SquareRow(const uint64_t* a, uint64_t* t) {
       "adox %%rax, %%r10\n\t"
       "movq %%r10, %c[top](%[t])"
       : "+d"(ai)
-      : [a] "r"(a), [t] "r"(t), [i] "i"(kI), [more] "i"(kN - 2 - kI),
-        [top] "i"(8 * (kI + kN))
+      : [a] "r"(a), [t] "r"(t), [i] "i"(kI), [more] "i"(kN - 2 - kI), [top] "i"(8 * (kI + kN))
       : "rax", "r8", "r9", "r10", "cc", "memory");
 }
 
@@ -198,7 +204,7 @@ inline void ReduceRow(const uint64_t* m, uint64_t m0inv, uint64_t* t, uint64_t& 
 }
 #endif
 
-bool tPortableOnly = false;
+thread_local bool tPortableOnly = false;
 
 // Bits per window of the exponentiation: 2^5 table entries, one product per
 // five squarings. Four or six cost more at 1024 to 1530 bits.
@@ -303,7 +309,7 @@ class Montgomery {
   void Square(const uint64_t* a, uint64_t* out) const {
 #ifdef CARDCRYPT_MONTGOMERY_ADX
     if constexpr (kN == 8 || kN == 16 || kN == 24) {
-      if (!tPortableOnly && HasMulxAdx()) {
+      if (adx_) {
         ++products_;
         return SquareAdx(a, out);
       }
@@ -354,7 +360,7 @@ class Montgomery {
     ++products_;
 #ifdef CARDCRYPT_MONTGOMERY_ADX
     if constexpr (kN == 8 || kN == 16 || kN == 24) {
-      if (!tPortableOnly && HasMulxAdx()) return ProductAdx(a, b, out);
+      if (adx_) return ProductAdx(a, b, out);
     }
 #endif
     const int n = words();
@@ -462,6 +468,11 @@ class Montgomery {
   };
   mutable Scratch scratch_ = {};
   mutable uint64_t products_ = 0;
+#ifdef CARDCRYPT_MONTGOMERY_ADX
+  // Chosen once: the test switch is a thread_local, which costs a call to
+  // read from a shared library.
+  const bool adx_ = !tPortableOnly && HasMulxAdx();
+#endif
 };
 
 // table[index] into |out|, reading every entry and keeping one by a mask.
@@ -535,6 +546,8 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent
 }  // namespace
 
 const MontgomeryTrace& LastMontgomeryTrace() { return tTrace; }
+
+void MontgomeryPortableOnlyForTesting(bool portable) { tPortableOnly = portable; }
 
 bool MontgomeryPowMod(const CBigNum& base, const uint8_t* exponentBytes, int length,
                       const CBigNum& modulus, CBigNum* result) {

@@ -46,6 +46,11 @@ struct MontgomeryTrace {
 };
 const MontgomeryTrace& LastMontgomeryTrace();
 
+// Products of 8, 16 and 24 words use MULX and ADX where the processor has
+// them. With |portable| true, later exponentiations on this thread use the
+// portable code instead, so that tests can check both on one machine.
+void MontgomeryPortableOnlyForTesting(bool portable);
+
 }  // namespace cardcrypt
 
 #endif

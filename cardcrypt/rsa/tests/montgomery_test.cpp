@@ -39,7 +39,20 @@ std::string Hex(const CBigNum& x) { return BnHex(ToBn(x).get()); }
 // Every modulus length from 2 to 1530 bits in steps that cross each word
 // boundary, with bases above and below the modulus and exponents of every
 // kind: zero, one, short, and as long as the modulus.
-TEST(Montgomery, AgreesWithBnAtEverySize) {
+// Each case runs on the processor's fastest products and on the portable
+// ones.
+class MontgomeryPaths : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { MontgomeryPortableOnlyForTesting(GetParam()); }
+  void TearDown() override { MontgomeryPortableOnlyForTesting(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(FastAndPortable, MontgomeryPaths, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param_info) {
+                           return param_info.param ? "Portable" : "Fastest";
+                         });
+
+TEST_P(MontgomeryPaths, AgreesWithBnAtEverySize) {
   std::vector<int> sizes;
   for (int bits = 2; bits <= 200; ++bits) sizes.push_back(bits);
   for (int bits = 201; bits <= kMontgomeryMaxBits; bits += 37) sizes.push_back(bits);
@@ -59,6 +72,29 @@ TEST(Montgomery, AgreesWithBnAtEverySize) {
     CBigNum out;
     ASSERT_TRUE(MontgomeryPowMod(CBigNum(5), CBigNum(), mod, &out));
     EXPECT_EQ(Hex(out), "1") << "x^0";
+  }
+}
+
+// Moduli whose words are all ones or nearly all zeros, and bases just
+// below them, keep every carry of the products busy.
+TEST_P(MontgomeryPaths, AgreesWithBnOnExtremeWords) {
+  for (int bits : {448, 512, 960, 1024, 1472, 1530}) {
+    Bn ones = NewBn(), sparse = NewBn();
+    BN_set_bit(ones.get(), bits);
+    BN_sub_word(ones.get(), 1);  // 2^bits - 1
+    BN_set_bit(sparse.get(), bits - 1);
+    BN_add_word(sparse.get(), 1);  // 2^(bits-1) + 1
+    for (const Bn* m : {&ones, &sparse}) {
+      for (BN_ULONG below : {1, 2}) {
+        Bn base(BN_dup(m->get()));
+        BN_sub_word(base.get(), below);
+        Bn e(BN_dup(m->get()));
+        BN_sub_word(e.get(), 2);
+        CBigNum out;
+        ASSERT_TRUE(MontgomeryPowMod(FromBn(base.get()), FromBn(e.get()), FromBn(m->get()), &out));
+        ASSERT_EQ(Hex(out), Expected(base.get(), e.get(), m->get())) << bits << " bits";
+      }
+    }
   }
 }
 
