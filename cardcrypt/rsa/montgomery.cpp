@@ -41,6 +41,7 @@ inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t&
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define CARDCRYPT_MONTGOMERY_ADX 1
+#include <cpuid.h>
 // One step i of a Montgomery product with MULX, ADCX and ADOX, for moduli of
 // 8, 16 or 24 words: t += a * b_i, then q = t_0 * m0inv and t = (t + q *
 // m) / 2^64. Each row adds the low halves of its products on the carry
@@ -101,8 +102,14 @@ inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t&
                      [last] "i"(8 * kN - 8), [n0] "i"(8 * kN), [n1] "i"(8 * kN + 8)                \
                    : "rax", "r8", "r9", "r10", "r11", "cc", "memory")
 
+// CPUID leaf 7, EBX bits 8 (BMI2, for MULX) and 19 (ADX); Clang 14's
+// __builtin_cpu_supports knows no "adx".
 bool HasMulxAdx() {
-  static const bool has = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+  static const bool has = [] {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx >> 8 & 1) != 0 && (ebx >> 19 & 1) != 0;
+  }();
   return has;
 }
 
