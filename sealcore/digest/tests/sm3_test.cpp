@@ -115,6 +115,45 @@ TEST(Sm3, EveryEngineAgreesWithOpenSslOnLargeInputs) {
   }
 }
 
+// Callers hand over data at any address and in pieces: a partial block
+// buffered first, then whole blocks read straight from an address that is
+// not a multiple of four, in runs of sixteen and more (the AVX-512 engine
+// gathers its words from such runs) or fewer, then a tail. Every engine must
+// give OpenSSL's digest.
+TEST(Sm3, EveryEngineAgreesWithOpenSslOnUnalignedPieces) {
+  struct PieceCase {
+    size_t offset;  // of the data from the buffer's start
+    size_t head;    // bytes of the first update
+    size_t body;    // of the second
+    size_t tail;    // of the third
+  };
+  const PieceCase cases[] = {
+      {1, 1, 64 * 16, 0},        {3, 63, 64 * 16 + 1, 7},   {1, 64, 64 * 32, 63},
+      {2, 65, 64 * 33 + 37, 1},  {3, 5, 64 * 17 - 5, 64},   {1, 0, 64 * 48 + 3, 0},
+      {2, 37, 64 * 15 + 27, 64}, {1, 13, 64 * 80 + 51, 13},
+  };
+  const Bytes buffer = oracle::RandomBytes(64 * 83, 16);
+  for (const auto& e : kEngines) {
+    if (!sealcore::Sm3EngineAvailable(e.engine)) continue;
+    for (const auto& c : cases) {
+      const uint8_t* data = buffer.data() + c.offset;
+      const size_t total = c.head + c.body + c.tail;
+      ASSERT_LE(c.offset + total, buffer.size());
+      sealcore::Sm3Context ctx;
+      sealcore::Sm3Init(&ctx);
+      ctx.engine = e.engine;
+      sealcore::Sm3Update(&ctx, data, uint32_t(c.head));
+      sealcore::Sm3Update(&ctx, data + c.head, uint32_t(c.body));
+      sealcore::Sm3Update(&ctx, data + c.head + c.body, uint32_t(c.tail));
+      Bytes d(32);
+      sealcore::Sm3Final(&ctx, d.data());
+      EXPECT_EQ(ToHex(d), ToHex(OpenSslSm3(Bytes(data, data + total))))
+          << e.name << ", offset " << c.offset << ", pieces " << c.head << "+" << c.body << "+"
+          << c.tail;
+    }
+  }
+}
+
 // Splitting the input anywhere must not change the digest.
 TEST(Sm3, IncrementalEqualsOneShot) {
   const Bytes data = oracle::RandomBytes(200, 9);
