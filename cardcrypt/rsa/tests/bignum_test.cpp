@@ -376,6 +376,36 @@ TEST(BigNumConversions, FromBytesModAgreesWithBn) {
   EXPECT_TRUE(none.IsZero());
 }
 
+// The reading takes as many bytes a step as the modulus leaves room for.
+// With an all-ones modulus m of kMaxBits - 8c bits (room for exactly c
+// bytes) and the text of m - 1 followed by 0xFF bytes, the step after m - 1
+// makes m·256^c - 1, within 2^(8c) of what a number can hold: one byte
+// more a step would cut it. Seven bits less leave room for c bytes still,
+// not for c + 1.
+TEST(BigNumConversions, FromBytesModFillsTheNumberToItsLimit) {
+  for (int room : {1, 2, 3, 8, 47, 190, 381}) {
+    for (int slack : {0, 7}) {
+      const int bits = CBigNum::kMaxBits - 8 * room - slack;
+      Bn m = NewBn();
+      BN_set_bit(m.get(), bits);
+      BN_sub_word(m.get(), 1);
+      Bn below(BN_dup(m.get()));
+      BN_sub_word(below.get(), 1);
+      // m - 1 with leading zeros to whole steps, so that it ends a step.
+      const int steps = (BN_num_bytes(below.get()) + room - 1) / room;
+      for (int tail : {room, 2 * room + 1}) {
+        std::vector<uint8_t> bytes(size_t(steps * room + tail), 0xFF);
+        ASSERT_EQ(BN_bn2binpad(below.get(), bytes.data(), steps * room), steps * room);
+        CBigNum x;
+        x.FromBytesMod(bytes.data(), int(bytes.size()), FromBn(m.get()));
+        Bn want(BN_bin2bn(bytes.data(), int(bytes.size()), nullptr));
+        BN_nnmod(want.get(), want.get(), m.get(), Ctx());
+        ASSERT_TRUE(Same(want.get(), x)) << bits << "-bit modulus, " << bytes.size() << " bytes";
+      }
+    }
+  }
+}
+
 // Values beyond 255 limbs keep their low 255 limbs; nothing is written past
 // the number (AddressSanitizer watches the neighbours).
 TEST(BigNumLimits, ValuesBeyondCapacityAreKeptModuloTheCapacity) {
