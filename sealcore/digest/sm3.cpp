@@ -269,6 +269,9 @@ struct ExpandAhead {
   }
 };
 
+// Flattened: ExpandAhead's AVX-512 code cannot be inlined into RoundsRorx,
+// which is compiled for any processor, but can into this function, where it
+// lands between the rounds instead of behind a call.
 SEALCORE_AVX512_TARGET __attribute__((flatten)) static void CompressSixteens(
     uint32_t* state, const uint32_t* rotated_t, const uint8_t* data, size_t groups) {
   // A copy in this frame: the rounds then address each T_j from the stack
