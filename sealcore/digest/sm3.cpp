@@ -123,7 +123,7 @@ __attribute__((always_inline)) inline void Rounds(uint32_t* state, const uint32_
 // a chain of seven dependent instructions from E to the next E (T_j + E,
 // <<< 7, two additions, P0's rotation and two XORs; six in rounds 0-15).
 // Compiled from the C above, GCC's and Clang's rounds took 8.2 to 8.9
-// cycles on a Sapphire Rapids core; these 30 instructions take about 7.7.
+// cycles on an AVX-512 Xeon core; these 30 instructions take about 7.7.
 // FF_1 is (A & (B ^ C)) + (B & C): the two terms never share a set bit, so
 // the sum is the majority and adds straight into TT1.
 #define SM3_RORX_HEAD                        \
