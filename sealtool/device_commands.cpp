@@ -2,7 +2,6 @@
 // QENUkey* and PKI exports, for signers who keep their sample on a token.
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "cert_info.h"
@@ -107,6 +106,32 @@ void CheckPki(int result, const char* call) {
                 ")");
 }
 
+// Calls |fill| with a buffer and its in/out length, growing the buffer to
+// the size the library asks for with |tooSmall|; |check| words any other
+// failure.
+template <typename Call>
+Bytes GrowToFit(const char* call, size_t initial, int tooSmall, void (*check)(int, const char*),
+                Call fill) {
+  Bytes buffer(initial);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int length = static_cast<int>(buffer.size());
+    const int result = fill(buffer.data(), &length);
+    if (result == tooSmall && length > static_cast<int>(buffer.size())) {
+      buffer.resize(static_cast<size_t>(length));
+      continue;
+    }
+    check(result, call);
+    buffer.resize(static_cast<size_t>(length));
+    return buffer;
+  }
+  throw Failure(std::string(call) + ": the result does not fit");
+}
+
+template <typename Call>
+Bytes FillKey(const char* call, size_t initial, Call fill) {
+  return GrowToFit(call, initial, kCkrBufferTooSmall, CheckKey, fill);
+}
+
 Overwrite OverwriteOf(const ParsedArgs& args) {
   return args.Has("force") ? Overwrite::kReplace : Overwrite::kRefuse;
 }
@@ -132,41 +157,22 @@ class TokenConnection {
   }
 
   Bytes Certificate() {
-    return Fill("QENUkeyGetPubCert", 4096, [this](unsigned char* out, int* length) {
+    return FillKey("QENUkeyGetPubCert", 4096, [this](unsigned char* out, int* length) {
       return QENUkeyGetPubCert(family(), handle_, out, length);
     });
   }
 
   std::string Serial() {
-    Bytes serial = Fill("QENUkeyGetSerialNumber", 64, [this](unsigned char* out, int* length) {
+    Bytes serial = FillKey("QENUkeyGetSerialNumber", 64, [this](unsigned char* out, int* length) {
       return QENUkeyGetSerialNumber(family(), handle_, reinterpret_cast<char*>(out), length);
     });
     return std::string(serial.begin(), serial.end());
   }
 
   Bytes ReadSignInfo() {
-    return Fill("QENUkeyReadSignInfo", 64 * 1024, [this](unsigned char* out, int* length) {
+    return FillKey("QENUkeyReadSignInfo", 64 * 1024, [this](unsigned char* out, int* length) {
       return QENUkeyReadSignInfo(family(), handle_, out, length);
     });
-  }
-
-  // Calls |fill| with a buffer and its in/out length, growing the buffer to
-  // the size the key library asks for.
-  template <typename Call>
-  Bytes Fill(const char* call, size_t initial, Call fill) {
-    Bytes buffer(initial);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      int length = static_cast<int>(buffer.size());
-      const int result = fill(buffer.data(), &length);
-      if (result == kCkrBufferTooSmall && length > static_cast<int>(buffer.size())) {
-        buffer.resize(static_cast<size_t>(length));
-        continue;
-      }
-      CheckKey(result, call);
-      buffer.resize(static_cast<size_t>(length));
-      return buffer;
-    }
-    throw Failure(std::string(call) + ": the result does not fit");
   }
 
  private:
@@ -268,7 +274,7 @@ int RunToken(const ParsedArgs& args) {
     TokenConnection token(family);
     token.Login(&secrets);
     const Bytes signature =
-        token.Fill("QENUkeySignature", 1024, [&](unsigned char* buffer, int* length) {
+        FillKey("QENUkeySignature", 1024, [&](unsigned char* buffer, int* length) {
           return QENUkeySignature(token.family(), data.data(), static_cast<int>(data.size()),
                                   buffer, length);
         });
@@ -302,21 +308,9 @@ class PfxCredential {
   QenPfxCredential credential_{};
 };
 
-Bytes FillPki(const char* call, size_t initial,
-              const std::function<int(unsigned char*, int*)>& fill) {
-  Bytes buffer(initial);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int length = static_cast<int>(buffer.size());
-    const int result = fill(buffer.data(), &length);
-    if (result == kPkiBufferTooSmall && length > static_cast<int>(buffer.size())) {
-      buffer.resize(static_cast<size_t>(length));
-      continue;
-    }
-    CheckPki(result, call);
-    buffer.resize(static_cast<size_t>(length));
-    return buffer;
-  }
-  throw Failure(std::string(call) + ": the result does not fit");
+template <typename Call>
+Bytes FillPki(const char* call, size_t initial, Call fill) {
+  return GrowToFit(call, initial, kPkiBufferTooSmall, CheckPki, fill);
 }
 
 int RunPfx(const ParsedArgs& args) {
