@@ -16,10 +16,6 @@ namespace {
 // The exports take int lengths.
 constexpr size_t kMaxBuffer = INT_MAX / 2;
 
-Overwrite OverwriteOf(const ParsedArgs& args) {
-  return args.Has("force") ? Overwrite::kReplace : Overwrite::kRefuse;
-}
-
 // "encode" or "decode" as the first operand, then [IN [OUT]].
 bool ParseDirection(const ParsedArgs& args, std::string* in, std::string* out) {
   ExpectOperands(args, 1, 3);

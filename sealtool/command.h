@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "file_io.h"
 
 namespace sealtool {
 
@@ -17,6 +18,11 @@ struct Command {
   // Runs the command; returns an exit status, or throws UsageError/Failure.
   int (*run)(const ParsedArgs& args);
 };
+
+// What --force asks of WriteOutput, for every command that writes a file.
+inline Overwrite OverwriteOf(const ParsedArgs& args) {
+  return args.Has("force") ? Overwrite::kReplace : Overwrite::kRefuse;
+}
 
 // The commands, by family.
 std::vector<Command> SampleCommands();  // create, show, passwd, export-image, export-cert

@@ -132,10 +132,6 @@ Bytes FillKey(const char* call, size_t initial, Call fill) {
   return GrowToFit(call, initial, kCkrBufferTooSmall, CheckKey, fill);
 }
 
-Overwrite OverwriteOf(const ParsedArgs& args) {
-  return args.Has("force") ? Overwrite::kReplace : Overwrite::kRefuse;
-}
-
 // One connection to the key device, closed when it goes.
 class TokenConnection {
  public:

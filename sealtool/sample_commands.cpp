@@ -26,10 +26,6 @@ constexpr size_t kMaxUserNameBytes = SEALCORE_NAME_SIZE - 2;
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-Overwrite OverwriteOf(const ParsedArgs& args) {
-  return args.Has("force") ? Overwrite::kReplace : Overwrite::kRefuse;
-}
-
 std::string Field(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
