@@ -285,6 +285,7 @@ class Montgomery {
       if ((exponent >> b) & 1) Double(r2_.w);
     }
     platform::SecureZero(two, sizeof two);
+    products_ = 0;  // the trace counts the caller's products, not R^2's
   }
 
   // The modulus may be a secret (a prime candidate of key generation).
@@ -299,7 +300,8 @@ class Montgomery {
 
   int words() const { return kN ? kN : n_; }
   const uint64_t* one() const { return one_.w; }
-  // Products and squarings since construction, the constructor's included.
+  // Products and squarings since construction, the constructor's own not
+  // counted.
   uint64_t products() const { return products_; }
 
   // out := a * b / R mod m, for a, b below m. |out| may be |a| or |b|.
@@ -515,7 +517,6 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent
                  const CBigNum& modulus, CBigNum* result) {
   const int n = mont.words();
   MontgomeryTrace trace;
-  const uint64_t productsBefore = mont.products();  // R^2's
 
   // table[i] = base^i in Montgomery form.
   uint64_t table[kTableSize][kMontgomeryMaxWords];
@@ -541,7 +542,7 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent
   }
   mont.FromMontgomery(acc, x);
   FromWords(x, n, result);
-  trace.multiplications = mont.products() - productsBefore;
+  trace.multiplications = mont.products();
   tTrace = trace;
 
   platform::SecureZero(table, sizeof table);
