@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
@@ -202,13 +203,19 @@ bool StagedFile::StageBelowCurrentDirectory(const std::string& path, bool make_d
     errno = EISDIR;
     return false;
   }
-  if (!StageIn(dir.get(), leaf, keep)) return false;
+  StageOptions options;
+  options.keep = keep;
+  if (!StageIn(dir.get(), leaf, options)) return false;
   dir.Release();
   return true;
 }
 
-bool StagedFile::Stage(const std::string& path, const FileId* keep) {
+bool StagedFile::Stage(const std::string& path, const StageOptions& options) {
   Discard();
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   std::string target = path;
   // Where an existing target's links lead, as fopen would have written.
   const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
@@ -224,53 +231,116 @@ bool StagedFile::Stage(const std::string& path, const FileId* keep) {
   }
   Fd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return false;
-  if (!StageIn(dir.get(), leaf, keep)) return false;
+  if (!StageIn(dir.get(), leaf, options)) return false;
   dir.Release();
   return true;
 }
 
-bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const FileId* keep) {
+bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const StageOptions& options) {
+  struct stat target {};
   bool replaces = false;
-  mode_t mode = 0;
-  {
-    // Opened, never truncated: the target must prove to be a regular file
-    // we could write, as the truncating open that this replaces required.
-    Fd existing(openat(dir_fd, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (existing.get() >= 0) {
-      struct stat st {};
-      if (fstat(existing.get(), &st) != 0) return false;
-      if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return false;
-      }
-      if (keep && keep->device == st.st_dev && keep->inode == st.st_ino) {
-        errno = EBUSY;
-        return false;
-      }
-      replaces = true;
-      // Permission bits only: set-id bits do not pass to new content.
-      mode = st.st_mode & 0777;
-    } else if (errno != ENOENT) {
+  if (fstatat(dir_fd, leaf.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (options.policy == StagePolicy::kCreateOnly) {
+      errno = EEXIST;
+      return false;
+    }
+    // Judged without opening it: a FIFO or a device must not even be opened.
+    if (!S_ISREG(target.st_mode)) {
+      errno = S_ISDIR(target.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    if (options.keep && options.keep->device == target.st_dev &&
+        options.keep->inode == target.st_ino) {
+      errno = EBUSY;
+      return false;
+    }
+    // Root may write any file; a file without a write bit is still meant to
+    // stay as it is.
+    if ((target.st_mode & 0222) == 0) {
+      errno = EACCES;
+      return false;
+    }
+    // Opened, never truncated: the caller must be one who could write it.
+    Fd probe(openat(dir_fd, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (probe.get() < 0) return false;
+    struct stat opened {};
+    if (fstat(probe.get(), &opened) != 0) return false;
+    if (!S_ISREG(opened.st_mode) || opened.st_ino != target.st_ino ||
+        opened.st_dev != target.st_dev) {
+      errno = EINVAL;  // swapped for something else since we looked
+      return false;
+    }
+    replaces = true;
+  } else if (errno != ENOENT) {
+    return false;
+  } else if (options.policy == StagePolicy::kReplaceOnly) {
+    return false;  // errno ENOENT: a file that went away is not made anew
+  }
+
+  dir_fd_ = dir_fd;
+  policy_ = options.policy;
+  replaces_ = replaces;
+  leaf_ = leaf;
+  // A replacement starts private and opens up to the target's bits only
+  // once it has the target's owner.
+  if (!OpenNew(replaces ? 0600 : (options.new_file_mode & 0777))) {
+    dir_fd_ = -1;  // the caller still owns |dir_fd| on failure
+    leaf_.clear();
+    return false;
+  }
+  if (replaces) {
+    struct stat fresh {};
+    bool ok = fstat(fd_, &fresh) == 0;
+    if (ok && (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)) {
+      ok = fchown(fd_, fresh.st_uid != target.st_uid ? target.st_uid : static_cast<uid_t>(-1),
+                  fresh.st_gid != target.st_gid ? target.st_gid : static_cast<gid_t>(-1)) == 0;
+      if (!ok) errno = EPERM;
+    }
+    // Permission bits only: set-id bits do not pass to new content.
+    if (ok) ok = fchmod(fd_, target.st_mode & 0777) == 0;
+    if (!ok) {
+      const int saved = errno;
+      if (!temp_.empty()) unlinkat(dir_fd_, temp_.c_str(), 0);
+      close(fd_);
+      fd_ = -1;
+      dir_fd_ = -1;
+      temp_.clear();
+      leaf_.clear();
+      errno = saved;
       return false;
     }
   }
+  return true;
+}
+
+// Opens the new file: unnamed where the file system can, else under a fresh
+// temporary name. |mode| is reduced by the umask, as for any new file.
+bool StagedFile::OpenNew(mode_t mode) {
+  temp_.clear();
+  fd_ = openat(dir_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd_ >= 0) return true;
+  // Kernels and file systems without O_TMPFILE answer in several ways.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     const std::string name = TempName();
-    const int fd =
-        openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
+    fd_ = openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temp_ = name;
+      return true;
     }
-    if (replaces) fchmod(fd, mode);
-    dir_fd_ = dir_fd;
-    fd_ = fd;
-    temp_ = name;
-    leaf_ = leaf;
-    return true;
+    if (errno != EEXIST) return false;
   }
   errno = EEXIST;
   return false;
+}
+
+// Gives the unnamed file the name |name| in its folder (EEXIST when taken).
+bool StagedFile::NameUnnamed(const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (linkat(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  // Without /proc; AT_EMPTY_PATH needs a privilege, so it is the second try.
+  return linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 bool StagedFile::Commit() {
@@ -278,15 +348,62 @@ bool StagedFile::Commit() {
     errno = EBADF;
     return false;
   }
-  const int closed = close(fd_);
-  fd_ = -1;
-  if (closed != 0 || renameat(dir_fd_, temp_.c_str(), dir_fd_, leaf_.c_str()) != 0) {
+  const auto fail = [this] {
     const int saved = errno;
     Discard();
     errno = saved;
     return false;
+  };
+  if (fsync(fd_) != 0) return fail();
+  if (temp_.empty()) {
+    // A file for a free name takes it directly and never exists under another.
+    if (!replaces_ && NameUnnamed(leaf_)) {
+      close(fd_);
+      fd_ = -1;
+      fsync(dir_fd_);
+      Discard();
+      return true;
+    }
+    if (!replaces_ && (errno != EEXIST || policy_ == StagePolicy::kCreateOnly)) return fail();
+    // rename() is the only step that replaces a name at once, and it needs a
+    // name to move; the file has one only for these two calls.
+    bool named = false;
+    for (int attempt = 0; attempt < kTempAttempts && !named; ++attempt) {
+      const std::string name = TempName();
+      named = NameUnnamed(name);
+      if (named) temp_ = name;
+      if (!named && errno != EEXIST) return fail();
+    }
+    if (!named) {
+      errno = EEXIST;
+      return fail();
+    }
   }
-  temp_.clear();
+  if (close(fd_) != 0) {
+    fd_ = -1;
+    return fail();
+  }
+  fd_ = -1;
+  if (policy_ == StagePolicy::kCreateOnly) {
+    // link() takes the name only when nothing has it.
+    if (linkat(dir_fd_, temp_.c_str(), dir_fd_, leaf_.c_str(), 0) != 0) return fail();
+  } else {
+    // Looked at once more: what stands there now is what rename() replaces.
+    struct stat now {};
+    if (fstatat(dir_fd_, leaf_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(now.st_mode)) {
+        errno = S_ISDIR(now.st_mode) ? EISDIR : EINVAL;
+        return fail();
+      }
+    } else if (errno != ENOENT || policy_ == StagePolicy::kReplaceOnly) {
+      return fail();  // kReplaceOnly: gone meanwhile, so not made anew
+    }
+    if (renameat(dir_fd_, temp_.c_str(), dir_fd_, leaf_.c_str()) != 0) return fail();
+    temp_.clear();
+  }
+  // The content is on the disk already; a folder that cannot be flushed
+  // only risks the new name, so it is no failure.
+  fsync(dir_fd_);
   Discard();
   return true;
 }
@@ -302,6 +419,8 @@ void StagedFile::Discard() {
   dir_fd_ = -1;
   temp_.clear();
   leaf_.clear();
+  replaces_ = false;
+  policy_ = StagePolicy::kCreateOrReplace;
   errno = saved;
 }
 

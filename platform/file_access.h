@@ -62,19 +62,45 @@ int OpenBelowCurrentDirectory(const std::string& path, bool make_directories,
 // or -1 with errno set (EEXIST when it is there already).
 int MakeDirectoryBelowCurrentDirectory(const std::string& path, bool make_parents = false);
 
-// A new file that is written under a temporary name in the directory of its
-// target and takes the target's name only when Commit is called, so that
-// whatever stood under that name stays as it was until the new file is
-// complete, and stays for good when it never is. An uncommitted file is
-// removed by Discard or the destructor.
+// How a staged file may take its target's name.
+enum class StagePolicy {
+  kCreateOrReplace,  // whatever regular file stands there is replaced
+  kCreateOnly,       // an existing name (of any kind) fails with EEXIST
+  kReplaceOnly,      // the target must exist as a regular file, else ENOENT
+};
+
+struct StageOptions {
+  StagePolicy policy = StagePolicy::kCreateOrReplace;
+  // Permission bits of a file that did not exist, less the umask.
+  mode_t new_file_mode = 0666;
+  // When given, the target may not be this file (errno EBUSY).
+  const FileId* keep = nullptr;
+};
+
+// A new file that is written unseen in the directory of its target and takes
+// the target's name only when Commit is called, so that whatever stood under
+// that name stays as it was until the new file is complete, and stays for
+// good when it never is. An uncommitted file is removed by Discard or the
+// destructor.
 //
-// The temporary name is ".sealkit-" and eight hex digits, created afresh
-// (never opened if it exists), mode 0666 less the umask. An existing target
-// must be a regular file that could be opened for writing (a read-only one
-// is refused, as a truncating open would be); the new file takes its
-// permission bits (not its set-id bits). Commit renames over the target,
-// so a target with further hard links leaves its other names with the old
-// data.
+// The new file has no name while it is written (O_TMPFILE), so a process
+// killed before Commit leaves nothing behind. Where the file system cannot
+// make unnamed files it is written under ".sealkit-" and eight hex digits
+// instead (created afresh, never opened if it exists), which a killed
+// process leaves behind. Commit flushes the file to the disk first; a new
+// file then takes the name with link() (kCreateOnly: a name that appeared
+// meanwhile is never replaced), a replacement is linked under a temporary
+// name and renamed over the target, and the folder is flushed too.
+//
+// An existing target must be a regular file (a directory fails with EISDIR;
+// a FIFO, a device, a socket or a symbolic link that leads nowhere with
+// EINVAL, none of them ever opened) that has a write permission bit and that
+// the caller could open for writing (EACCES otherwise, also for root, so that
+// a read-only file is never replaced). The new file takes the target's owner,
+// group and permission bits (not its set-id bits); when the caller may not
+// give it that owner or group, staging fails with EPERM and nothing is
+// written. Commit renames over the target, so the target's other hard links
+// keep the old data.
 class StagedFile {
  public:
   StagedFile() = default;
@@ -91,26 +117,36 @@ class StagedFile {
 
   // Prepares a new file for |path|, any path the caller chooses. An existing
   // target reached through symbolic links is replaced where the links lead,
-  // as an open for writing would have written there. |keep| as above.
-  bool Stage(const std::string& path, const FileId* keep);
+  // as an open for writing would have written there; a link itself stays.
+  bool Stage(const std::string& path, const StageOptions& options);
+  bool Stage(const std::string& path, const FileId* keep) {
+    StageOptions options;
+    options.keep = keep;
+    return Stage(path, options);
+  }
 
   // The new file's descriptor, open for reading and writing; -1 when none.
   int fd() const { return fd_; }
 
-  // Gives the new file the target's name and closes it. Returns false with
-  // errno set, the file then being discarded.
+  // Flushes the new file, gives it the target's name and closes it. Returns
+  // false with errno set, the file then being discarded and the target as it
+  // was (kReplaceOnly: ENOENT when the target went away meanwhile).
   bool Commit();
 
   // Closes and removes the new file, if any.
   void Discard();
 
  private:
-  bool StageIn(int dir_fd, const std::string& leaf, const FileId* keep);
+  bool StageIn(int dir_fd, const std::string& leaf, const StageOptions& options);
+  bool OpenNew(mode_t mode);
+  bool NameUnnamed(const std::string& name);
 
   int dir_fd_ = -1;
   int fd_ = -1;
-  std::string temp_;
+  std::string temp_;  // the temporary name, empty while the file has none
   std::string leaf_;
+  StagePolicy policy_ = StagePolicy::kCreateOrReplace;
+  bool replaces_ = false;
 };
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include "sealpin_dlg.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -12,8 +15,9 @@
 #include "dialog_units.h"
 #include "password_check.h"
 #include "picture_ex.h"
+#include "platform/codepage.h"
+#include "platform/secure_zero.h"
 #include "program_icon.h"
-#include "sign_sample_file.h"
 #include "ui_sealpin_dlg.h"
 
 namespace {
@@ -21,6 +25,15 @@ namespace {
 const QString kCaption = QStringLiteral("签名样本");
 const QString kAboutItem = QStringLiteral("关于 Sealpin(&A)...");
 constexpr int kMaxPasswordChars = 20;
+
+// What the record holds for the text of a field: its narrow form, whole, so
+// that the checks see its real length.
+std::string ToNarrow(const QString& text) {
+  QByteArray utf8 = text.toUtf8();
+  std::string narrow = platform::Utf8ToNarrow(std::string_view(utf8.constData(), utf8.size()));
+  platform::SecureZero(utf8.data(), static_cast<size_t>(utf8.size()));
+  return narrow;
+}
 
 bool IsEnterKey(const QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
@@ -49,6 +62,9 @@ CSealpinDlg::CSealpinDlg(DialogServices* services, sealpin::AnimationClock* cloc
   for (QLineEdit* edit :
        {m_ui->oldPasswordEdit, m_ui->newPasswordEdit, m_ui->confirmPasswordEdit}) {
     edit->setMaxLength(kMaxPasswordChars);
+    // No sample password can hold a zero byte, so the field cannot either.
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^\\x{0}]*")), edit));
   }
   // Enter must never end the dialog, whichever control has the focus.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -132,47 +148,54 @@ int CSealpinDlg::Refuse(const QString& text, QLineEdit* edit, Focus focus) {
 int CSealpinDlg::CheckInput() {
   UpdateData();
   const PasswordChangeTexts texts = {
-      [this] { return m_samplePath; }, [this] { return m_oldPassword; },
-      [this] { return m_newPassword; }, [this] { return m_confirmPassword; }};
-  const QString too_long_text = QStringLiteral("密码过长，请重新输入！");
-  switch (CheckPasswordChange(texts, m_sample.get(), &m_sampleLoaded)) {
+      [this] { return QFile::encodeName(m_samplePath).toStdString(); },
+      [this] { return ToNarrow(m_oldPassword); }, [this] { return ToNarrow(m_newPassword); },
+      [this] { return ToNarrow(m_confirmPassword); }};
+  const PasswordCheck check =
+      CheckPasswordChange(texts, m_sample.get(), &m_sampleLoaded, &m_checkedNewPassword);
+  const QString text = QString::fromUtf8(PasswordCheckText(check));
+  switch (check) {
     case PasswordCheck::kPassed:
       return 0;
     case PasswordCheck::kNoPath:
-      return Refuse(QStringLiteral("请选择一个签名样本文件！"), nullptr, Focus::kStay);
     case PasswordCheck::kSampleUnreadable:
-      return Refuse(QStringLiteral("读取签名样本失败，无法修改密码！"), nullptr, Focus::kStay);
+      return Refuse(text, nullptr, Focus::kStay);
     case PasswordCheck::kNoOldPassword:
-      return Refuse(QStringLiteral("请输入旧密码！"), m_ui->oldPasswordEdit, Focus::kMove);
+      return Refuse(text, m_ui->oldPasswordEdit, Focus::kMove);
     case PasswordCheck::kOldTooLong:
-      return Refuse(too_long_text, m_ui->oldPasswordEdit, Focus::kSelectAll);
     case PasswordCheck::kOldWrong:
-      return Refuse(QStringLiteral("旧密码错误，请重新输入！"), m_ui->oldPasswordEdit,
-                    Focus::kSelectAll);
+      return Refuse(text, m_ui->oldPasswordEdit, Focus::kSelectAll);
     case PasswordCheck::kNoNewPassword:
-      return Refuse(QStringLiteral("请输入新密码！"), m_ui->newPasswordEdit, Focus::kMove);
+      return Refuse(text, m_ui->newPasswordEdit, Focus::kMove);
     case PasswordCheck::kNewTooLong:
-      return Refuse(too_long_text, m_ui->newPasswordEdit, Focus::kSelectAll);
+    case PasswordCheck::kNewHasZeroByte:
     case PasswordCheck::kNewSameAsOld:
-      return Refuse(QStringLiteral("新密码与旧密码不能相同，请重新输入！"), m_ui->newPasswordEdit,
-                    Focus::kSelectAll);
+      return Refuse(text, m_ui->newPasswordEdit, Focus::kSelectAll);
     case PasswordCheck::kNoConfirmation:
-      return Refuse(QStringLiteral("请确认密码！"), m_ui->confirmPasswordEdit, Focus::kMove);
+      return Refuse(text, m_ui->confirmPasswordEdit, Focus::kMove);
     case PasswordCheck::kConfirmationDiffers:
-      return Refuse(QStringLiteral("密码不一致，请重新输入！"), m_ui->confirmPasswordEdit,
-                    Focus::kSelectAll);
+      return Refuse(text, m_ui->confirmPasswordEdit, Focus::kSelectAll);
   }
   return -1;
 }
 
 void CSealpinDlg::OnChangePassword() {
-  if (CheckInput() != 0) return;
-  if (m_sample->ChangePassword(m_newPassword) == 0) {
+  const bool passed = CheckInput() == 0;
+  const int changed = passed ? m_sample->ChangePassword(m_checkedNewPassword) : -1;
+  platform::SecureZero(m_checkedNewPassword.data(), m_checkedNewPassword.size());
+  m_checkedNewPassword.clear();
+  if (!passed) return;
+  if (changed == 0) {
     Report(QStringLiteral("修改密码成功！"));
     ShowSealImage();
   } else {
-    Report(m_sample->GetErrorText() + QStringLiteral(" 修改密码失败！"));
+    Report(QString::fromStdString(m_sample->GetErrorText()) + QStringLiteral(" 修改密码失败！"));
   }
+}
+
+void CSealpinDlg::SetSampleEncoderForTesting(SampleEncoder encoder) {
+  m_sample = std::make_unique<CSignSampleFile>(encoder);
+  m_sampleLoaded = false;
 }
 
 void CSealpinDlg::ShowSealImage() {

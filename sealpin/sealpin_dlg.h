@@ -8,6 +8,8 @@
 // A password whose narrow form needs more than 20 bytes is refused with
 // "密码过长，请重新输入！" (current password: right after the empty check;
 // new password: right after its empty check), its text selected and focused.
+// Passwords reach the sample as the bytes of their narrow form; the password
+// fields cannot hold a zero character, which no sample password can contain.
 #ifndef SEALPIN_SEALPIN_DLG_H
 #define SEALPIN_SEALPIN_DLG_H
 
@@ -17,12 +19,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fit_rect.h"
+#include "sign_sample_file.h"
 
 class CPictureEx;
-class CSignSampleFile;
 class DialogServices;
 class QLineEdit;
 namespace sealpin {
@@ -47,6 +50,8 @@ class CSealpinDlg : public QDialog {
   bool SampleLoaded() const { return m_sampleLoaded; }
   CPictureEx* Picture() const { return m_picture; }
   sealpin::PixelRect PictureRect() const { return m_pictureRect; }
+  // Lets a test make encoding fail; forgets any sample read so far.
+  void SetSampleEncoderForTesting(SampleEncoder encoder);
 
  public slots:
   void ShowAbout();
@@ -80,6 +85,7 @@ class CSealpinDlg : public QDialog {
   QString m_oldPassword;
   QString m_newPassword;
   QString m_confirmPassword;
+  std::string m_checkedNewPassword;  // narrow, from the checks to the change
   std::unique_ptr<CSignSampleFile> m_sample;
   bool m_sampleLoaded = false;
   QIcon m_icon;

@@ -21,6 +21,27 @@ Failure FileFailure(const std::string& path, int error) {
   return Failure(DisplayName(path) + ": " + std::strerror(error));
 }
 
+// --force never destroys a device, a FIFO or a link that leads nowhere.
+Failure NotRegularFailure(const std::string& path) {
+  return Failure(path + ": not a regular file (a device, a FIFO, a folder or a link to nothing); " +
+                 "--force replaces regular files only");
+}
+
+Failure ReplaceFailure(const std::string& path, int error) {
+  switch (error) {
+    case EINVAL:
+    case EISDIR:
+      return NotRegularFailure(path);
+    case EACCES:
+      return Failure(path + ": " + std::strerror(error) +
+                     " (a read-only file is not replaced, and its folder must be writable)");
+    case EPERM:
+      return Failure(path + ": its owner or group could not be kept, so it was not replaced");
+    default:
+      return FileFailure(path, error);
+  }
+}
+
 }  // namespace
 
 std::string DisplayName(const std::string& path) {
@@ -60,11 +81,14 @@ Bytes ReadInput(const std::string& path, size_t max_size, const std::string& wha
 }
 
 void CheckOutput(const std::string& path, Overwrite overwrite) {
-  if (path == "-" || overwrite == Overwrite::kReplace) return;
+  if (path == "-") return;
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) {
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (overwrite == Overwrite::kRefuse) {
     throw Failure(path + ": exists already; use --force to replace it");
   }
+  // Followed through links: a link to a regular file is fine, and stays.
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw NotRegularFailure(path);
 }
 
 void WriteOutput(const std::string& path, const unsigned char* data, size_t size,
@@ -76,13 +100,15 @@ void WriteOutput(const std::string& path, const unsigned char* data, size_t size
     return;
   }
   const mode_t mode = private_file ? 0600 : 0666;
-  if (platform::CreateFileAtomically(path, data, size, mode)) return;
-  if (errno != EEXIST) throw FileFailure(path, errno);
   if (overwrite == Overwrite::kRefuse) {
-    throw Failure(path + ": exists already; use --force to replace it");
+    if (platform::CreateFileAtomically(path, data, size, mode)) return;
+    if (errno == EEXIST) throw Failure(path + ": exists already; use --force to replace it");
+    throw FileFailure(path, errno);
   }
-  // An existing file keeps its permission bits; a link keeps pointing at it.
-  if (!platform::ReplaceFileAtomically(path, data, size)) throw FileFailure(path, errno);
+  // An existing file keeps its owner, group and permission bits; a link keeps
+  // pointing at it.
+  if (platform::CreateOrReplaceFileAtomically(path, data, size, mode)) return;
+  throw ReplaceFailure(path, errno);
 }
 
 }  // namespace sealtool

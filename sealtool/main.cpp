@@ -1,6 +1,9 @@
 // sealtool: signature samples, key devices and credentials from a shell,
-// over the public exports of libsealcore only.
+// over libsealcore's public exports (as an integrator's program would use
+// them), OpenSSL for showing certificates, and the password-change library
+// that sealpin uses too.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,6 +58,9 @@ int FinishOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit must fail the write (EFBIG), not kill the process
+  // before it can remove what it was writing.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<Command> commands = AllCommands();
   if (argc < 2) {
     std::fputs("sealtool: missing command\nTry 'sealtool --help'.\n", stderr);

@@ -1,14 +1,14 @@
 // passwd: the password tool's change on the command line. The checks, their
 // order and the crash-safe rewrite are sealpin's own (CheckPasswordChange and
 // CSignSampleFile); only the wording is the command line's, in English.
-#include <QFile>
-#include <QString>
-
+// Paths and passwords pass as the bytes the user gave, so passwd takes back
+// every password that create accepts.
 #include <cstdio>
+#include <string>
 
 #include "command.h"
 #include "password_check.h"
-#include "platform/codepage.h"
+#include "platform/secure_zero.h"
 #include "secret_input.h"
 #include "sign_sample_file.h"
 
@@ -34,6 +34,8 @@ const char* CheckText(PasswordCheck check) {
       return "The old password is wrong, please enter it again!";
     case PasswordCheck::kNoNewPassword:
       return "Please enter the new password!";
+    case PasswordCheck::kNewHasZeroByte:
+      return "The password must not hold a zero byte, please enter it again!";
     case PasswordCheck::kNewSameAsOld:
       return "The new password must differ from the old one, please enter it again!";
     case PasswordCheck::kNoConfirmation:
@@ -63,31 +65,29 @@ const char* StatusText(SampleStatus status) {
   return "";
 }
 
-// A typed secret in the user's code set, as the text a dialog field holds.
-QString TypedText(const Secret& secret) {
-  return QString::fromStdString(platform::NarrowToUtf8(secret.text()));
-}
-
 int RunPasswd(const ParsedArgs& args) {
   ExpectOperands(args, 0, 1);
   const std::string path = args.operands.empty() ? std::string() : args.operands[0];
   if (path == "-") throw UsageError("the sample is rewritten in place, so it must be a file");
   SecretInput secrets(args.Has("pin-stdin"));
+  // The checks copy what they keep and wipe it; the Secret wipes its own.
   const auto ask = [&secrets](const char* prompt, const char* what) {
-    return TypedText(secrets.Ask(prompt, what));
+    return secrets.Ask(prompt, what).text();
   };
   const PasswordChangeTexts texts = {
-      [&path] { return QFile::decodeName(QByteArray::fromStdString(path)); },
+      [&path] { return path; },
       [&ask] { return ask("Current password: ", "the current password"); },
       [&ask] { return ask("New password: ", "the new password"); },
       [&ask] { return ask("New password again: ", "the new password's confirmation"); }};
   CSignSampleFile sample;
   bool loaded = false;
-  QString new_password;
+  std::string new_password;
   const PasswordCheck check = CheckPasswordChange(texts, &sample, &loaded, &new_password);
   if (check == PasswordCheck::kNoPath) throw UsageError(CheckText(check));
   if (check != PasswordCheck::kPassed) throw Failure(CheckText(check));
-  if (sample.ChangePassword(new_password) != 0) {
+  const int changed = sample.ChangePassword(new_password);
+  platform::SecureZero(new_password.data(), new_password.size());
+  if (changed != 0) {
     throw Failure(std::string(StatusText(sample.Status())) + " Changing the password failed!");
   }
   std::puts("The password was changed.");
@@ -103,8 +103,10 @@ Command PasswdCommand() {
           "Changes the sample's password as sealpin does, with the same checks in the same\n"
           "order: the current password, the new one and the new one again, asked for\n"
           "without echo on a terminal, or read as three lines of standard input (always\n"
-          "with --pin-stdin). Passwords take at most 20 bytes. The file is replaced\n"
-          "crash-safely: a new file is written beside it and renamed over it.\n",
+          "with --pin-stdin). Passwords take at most 20 bytes and are stored as typed.\n"
+          "The file is replaced crash-safely: a new file is written unseen beside it and\n"
+          "renamed over it, so the folder must be writable; owner, group and mode stay.\n"
+          "A read-only sample, or one that has gone meanwhile, is not written.\n",
           {{"pin-stdin", false}},
           RunPasswd};
 }

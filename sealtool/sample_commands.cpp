@@ -268,9 +268,7 @@ std::vector<Command> SampleCommands() {
        {{"pem", false}, {"force", false}},
        RunExportCert},
   };
-#ifdef SEALTOOL_HAVE_PASSWD
   commands.insert(commands.begin() + 2, PasswdCommand());
-#endif
   return commands;
 }
 

@@ -243,9 +243,8 @@ TEST_F(FileAccess, StagedFileRefusesWhatItMayNotReplace) {
   ASSERT_TRUE(platform::IdOfOpenFile(fd, &kept));
   close(fd);
   fs::create_hard_link("kept.txt", "alias.txt");
-  const bool root = geteuid() == 0;  // root may write a read-only file
+  // A read-only file is refused for root too, who could write it.
   for (const char* path : {"kept.txt", "alias.txt", "readonly.txt", "dir", "link", "fifo"}) {
-    if (root && std::string(path) == "readonly.txt") continue;
     platform::StagedFile staged;
     EXPECT_FALSE(staged.StageBelowCurrentDirectory(path, false, nullptr, &kept)) << path;
     EXPECT_FALSE(staged.Stage(path, &kept)) << path;

@@ -9,9 +9,11 @@ import base64
 import json
 import os
 import pty
+import resource
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
 import termios
@@ -88,9 +90,7 @@ class FrameTest(Folder):
         rc, out, _ = run("--help")
         self.assertEqual(rc, OK)
         commands = ["create", "show", "export-image", "export-cert", "cipher", "b64", "sm3",
-                    "token", "pfx"]
-        if os.environ.get("SEALTOOL_HAVE_PASSWD", "1") == "1":
-            commands.append("passwd")
+                    "token", "pfx", "passwd"]
         for command in commands:
             self.assertIn("\n  " + command + " ", out.decode())
             rc, out_cmd, _ = run(command, "--help")
@@ -435,6 +435,157 @@ class PasswdTest(Folder):
         self.assertEqual(rc, FAILURE)
         self.assertIn("Writing the signature sample failed! Changing the password failed!", err)
         self.assertEqual(sample_fields(sample)["PIN"], b"old")
+
+
+    def test_passwords_are_the_bytes_given(self):
+        # Whatever create stores, passwd takes back and stores the same way.
+        sample = self.create("a.sign", "u", b"p\377w")
+        rc, _, err = run("passwd", sample, stdin=b"p\377w\n\377\376x\n\377\376x\n")
+        self.assertEqual(rc, OK, err)
+        self.assertEqual(sample_fields(sample)["PIN"], b"\377\376x")
+        original = self.read("a.sign")
+        cases = [
+            (b"\377\376x\x00more\n", "The old password is wrong"),
+            (b"\377\376x\nab\x00cd\nab\x00cd\n", "must not hold a zero byte"),
+        ]
+        for stdin, message in cases:
+            with self.subTest(stdin=stdin):
+                rc, _, err = run("passwd", sample, stdin=stdin)
+                self.assertEqual(rc, FAILURE, err)
+                self.assertIn(message, err)
+                self.assertEqual(self.read("a.sign"), original)
+
+    def test_only_an_existing_writable_regular_file_is_rewritten(self):
+        os.mkfifo(self.path("fifo.sign"))
+        rc, _, err = run("passwd", self.path("fifo.sign"), stdin=b"")
+        self.assertEqual(rc, FAILURE)
+        self.assertIn("Reading the signature sample failed", err)
+        # Read-only, also for root, as the zip functions treat such files.
+        sample = self.create("ro.sign", "u", b"old")
+        os.chmod(sample, 0o444)
+        original = self.read("ro.sign")
+        rc, _, err = run("passwd", sample, stdin=b"old\nnew\nnew\n")
+        self.assertEqual(rc, FAILURE)
+        self.assertIn("Writing the signature sample failed!", err)
+        self.assertEqual(self.read("ro.sign"), original)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["fifo.sign", "ro.sign"])
+
+    def test_a_sample_gone_before_the_write_is_not_made_anew(self):
+        for gone in ("deleted", "renamed"):
+            with self.subTest(gone):
+                sample = self.create("g.sign", "u", b"old")
+                term = Terminal("passwd", sample)
+                self.addCleanup(term.close)
+                term.expect("Current password: ")  # the sample has been read
+                if gone == "deleted":
+                    os.remove(sample)
+                else:
+                    os.rename(sample, self.path("moved.sign"))
+                for answer in ("old", "new", "new"):
+                    term.type(answer + "\n")
+                    time.sleep(0.05)
+                rc, _ = term.finish()
+                self.assertEqual(rc, FAILURE, term.seen)
+                self.assertIn(b"Writing the signature sample failed!", term.seen)
+                self.assertFalse(os.path.exists(sample))
+                if gone == "renamed":
+                    self.assertEqual(sample_fields(self.path("moved.sign"))["PIN"], b"old")
+
+    def test_rewrite_keeps_owner_group_and_mode(self):
+        sample = self.create("a.sign", "u", b"old")
+        os.chmod(sample, 0o640)
+        owner = (4321, 4322) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
+        if os.geteuid() == 0:
+            os.chown(sample, *owner)
+        rc, _, err = run("passwd", sample, stdin=b"old\nnew\nnew\n")
+        self.assertEqual(rc, OK, err)
+        st = os.stat(sample)
+        self.assertEqual((st.st_uid, st.st_gid, st.st_mode & 0o7777), (*owner, 0o640))
+        self.assertEqual(sample_fields(sample)["PIN"], b"new")
+
+    def test_killed_at_any_moment_never_loses_the_sample(self):
+        sample = self.create("k.sign", "u", b"pw-a")
+        passwords = [b"pw-a", b"pw-b"]
+        for i in range(40):
+            proc = subprocess.Popen([SEALTOOL, "passwd", sample], stdin=subprocess.PIPE,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            current = sample_fields(sample)["PIN"]
+            new = passwords[1] if current == passwords[0] else passwords[0]
+            proc.stdin.write(current + b"\n" + new + b"\n" + new + b"\n")
+            proc.stdin.flush()
+            time.sleep(0.0005 * (i % 20))
+            proc.kill()
+            proc.wait()
+            proc.stdin.close()
+            self.assertIn(sample_fields(sample)["PIN"], passwords)
+        leftovers = [n for n in os.listdir(self.dir) if n != "k.sign"]
+        # A kill in the instant between naming the new file and renaming it
+        # may leave one; anything more means copies are written under names.
+        self.assertLessEqual(len(leftovers), 1, leftovers)
+
+
+class OverwriteTest(Folder):
+    """--force replaces regular files, keeping what the file was."""
+
+    def encode(self, out, *extra):
+        return run("b64", "encode", "-", out, "--force", *extra, stdin=b"abc\n")
+
+    def test_force_replaces_regular_files_only(self):
+        os.mkfifo(self.path("fifo"))
+        os.symlink("nowhere", self.path("dangling"))
+        os.mkdir(self.path("folder"))
+        targets = ["fifo", "dangling", "folder"]
+        try:
+            os.mknod(self.path("null"), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+            targets.append("null")
+        except PermissionError:
+            pass  # only root may make a device
+        for name in targets:
+            with self.subTest(name):
+                rc, _, err = self.encode(self.path(name))
+                self.assertEqual(rc, FAILURE)
+                self.assertIn("--force replaces regular files only", err)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fifo")).st_mode))
+        self.assertTrue(os.path.islink(self.path("dangling")))
+        self.assertFalse(os.path.exists(self.path("nowhere")))
+        if "null" in targets:
+            self.assertTrue(stat.S_ISCHR(os.lstat(self.path("null")).st_mode))
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(targets))
+
+    def test_force_keeps_link_owner_and_mode_and_spares_read_only_files(self):
+        real = self.write("real.txt", b"old")
+        os.chmod(real, 0o640)
+        owner = (4321, 4322) if os.geteuid() == 0 else (os.geteuid(), os.getegid())
+        if os.geteuid() == 0:
+            os.chown(real, *owner)
+        os.symlink("real.txt", self.path("link.txt"))
+        rc, _, err = self.encode(self.path("link.txt"))
+        self.assertEqual(rc, OK, err)
+        self.assertTrue(os.path.islink(self.path("link.txt")))
+        self.assertEqual(self.read("real.txt"), run("b64", "encode", stdin=b"abc\n")[1])
+        st = os.stat(real)
+        self.assertEqual((st.st_uid, st.st_gid, st.st_mode & 0o7777), (*owner, 0o640))
+        ro = self.write("ro.txt", b"keep")
+        os.chmod(ro, 0o444)
+        rc, _, err = self.encode(ro)
+        self.assertEqual(rc, FAILURE)
+        self.assertIn("read-only", err)
+        self.assertEqual(self.read("ro.txt"), b"keep")
+
+    def test_file_size_limit_fails_cleanly(self):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+        for force in ((), ("--force",)):
+            with self.subTest(force=force):
+                self.write("old.txt", b"old")
+                target = self.path("old.txt") if force else self.path("new.txt")
+                proc = subprocess.run([SEALTOOL, "b64", "encode", "-", target, *force],
+                                      input=b"x" * 100000, capture_output=True, timeout=60,
+                                      preexec_fn=limit)
+                self.assertEqual(proc.returncode, FAILURE, proc.stderr)
+                self.assertIn(b"File too large", proc.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["old.txt"])
+                self.assertEqual(self.read("old.txt"), b"old")
 
 
 class DeviceTest(Folder):

@@ -1,0 +1,60 @@
+#include "sample_files.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+namespace testing_samples {
+
+std::string EncodeSample(const std::string& name, const std::string& pin) {
+  auto record = std::make_unique<SignInfoRecord>();
+  std::memset(record.get(), 0, sizeof *record);
+  std::strncpy(record->UserName, name.c_str(), SEALCORE_NAME_SIZE - 1);
+  std::memcpy(record->PIN, pin.data(), std::min(pin.size(), sizeof record->PIN - 1));
+  for (int i = 0; i < 50; ++i) record->Image[i] = static_cast<unsigned char>(i * 5 + 1);
+  record->ImageLength = 50;
+  record->ImageWidth = 40;
+  record->ImageHeight = 30;
+  std::vector<unsigned char> out(64 * 1024);
+  int length = static_cast<int>(out.size());
+  if (QENCreateSIGN(record.get(), out.data(), &length) != QEN_SIGN_OK) {
+    throw std::runtime_error("QENCreateSIGN");
+  }
+  return std::string(out.begin(), out.begin() + length);
+}
+
+std::unique_ptr<SignInfoRecord> DecodeSample(const std::string& bytes) {
+  auto record = std::make_unique<SignInfoRecord>();
+  std::memset(record.get(), 0, sizeof *record);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (QENExtractSignInfo(data, static_cast<int>(bytes.size()), record.get()) != 1) return nullptr;
+  return record;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = "/tmp/sealkit-password-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace testing_samples
