@@ -96,6 +96,8 @@ class SealpinDlgTest : public QObject {
   void successfulChangesRewriteTheSample();
   void pathEditedByHandKeepsTheSampleRead();
   void failedWriteLeavesTheOldFile();
+  void failedBuildLeavesTheOldFile();
+  void passwordFieldsHoldNoZeroCharacter();
   void browseClearsPasswordsAndPicture();
   void animatedSealPlaysUntilTheNextBrowse();
   void enterNeverClosesTheDialog();
@@ -390,6 +392,39 @@ void SealpinDlgTest::failedWriteLeavesTheOldFile() {
   QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
            QStringList{QStringLiteral("a.sign")});
   QVERIFY(!d.dlg.Picture()->Player().SurfaceReady());
+}
+
+int RefusingEncoder(const SignInfoRecord*, unsigned char*, int*) {
+  return QEN_SIGN_INVALID_RECORD;
+}
+
+// The encoder refuses the record: the user reads the build failure and the
+// file stays as it was.
+void SealpinDlgTest::failedBuildLeavesTheOldFile() {
+  const QString path = MakeSample("a.sign", "old-pin");
+  const Bytes before = fixture::ReadFile(path);
+  Dialog d;
+  d.dlg.SetSampleEncoderForTesting(RefusingEncoder);
+  d.Browse(path);
+  const auto shown = d.Change("old-pin", "n1", "n1");
+  QCOMPARE(shown.size(), size_t{1});
+  QCOMPARE(shown[0].text, QStringLiteral("生成签名样本失败！ 修改密码失败！"));
+  QVERIFY(shown[0].icon == Icon::kNone);
+  QCOMPARE(d.dlg.Sample().Status(), kBuildFailed);
+  QVERIFY(fixture::ReadFile(path) == before);
+  QVERIFY(!d.dlg.Picture()->Player().SurfaceReady());
+}
+
+// No sample password can hold a zero byte, so pasting one into a field
+// leaves the field as it was rather than storing less than it shows.
+void SealpinDlgTest::passwordFieldsHoldNoZeroCharacter() {
+  Dialog d;
+  for (QLineEdit* edit : {d.old_pw, d.new_pw, d.confirm}) {
+    edit->clear();
+    edit->insert(QStringLiteral("ab"));
+    edit->insert(QString(QChar(0)) + QStringLiteral("cd"));
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
+  }
 }
 
 void SealpinDlgTest::browseClearsPasswordsAndPicture() {
