@@ -17,9 +17,7 @@ function(sealkit_shared_library target version_script)
     SOVERSION ${PROJECT_VERSION_MAJOR}
     LINK_DEPENDS ${version_script})
   target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
-  # clang leaves the sanitizer runtimes to the executable, so a sanitized
-  # shared library has undefined references by design.
-  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  if(SEALKIT_NO_UNDEFINED)
     target_link_options(${target} PRIVATE "LINKER:--no-undefined")
   endif()
 endfunction()
