@@ -2,8 +2,8 @@
 # Builds the Debian package with CPack under umask 000, so that any mode
 # left to the builder's umask shows as world-writable, and checks the modes
 # of what dpkg-deb lists; unpacks it into a scratch root with dpkg -x, runs
-# sealtool --version from there, checks the dependencies that
-# dpkg-shlibdeps found, and runs lintian on the package (no error, and no
+# sealtool --version from there, checks the dependencies (dpkg-shlibdeps'
+# and the declared ones), and runs lintian on the package (no error, and no
 # warning about permissions, allowed).
 # Usage: package_test.sh BUILD_DIR SCRATCH_DIR
 set -euo pipefail
@@ -31,7 +31,7 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libc6 libssl3 zlib1g libqt6core6; do
+for needed in libc6 libssl3 zlib1g libqt6core6 qt6-translations-l10n; do
   [[ "$depends" == *"$needed"* ]] || { echo "Depends lacks $needed"; exit 1; }
 done
 
