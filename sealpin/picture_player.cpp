@@ -138,12 +138,16 @@ bool PicturePlayer::LoadGif(const uint8_t* data, uint32_t size) {
   const QRect screen(QPoint(0, 0), m_imageSize);
   const int64_t canvas = int64_t{m_imageSize.width()} * m_imageSize.height();
   int64_t decoded_pixels = 0;
+  // The first decoded frame on its whole canvas, kept while it is the only
+  // one: it becomes the still picture if no other frame decodes.
+  QImage first_canvas;
   GifFrame frame;
   while (walker.ExtractFrame(&frame)) {
     decoded_pixels += canvas;
     if (decoded_pixels > kFrameDecodeBudget) break;
     QImage decoded = DecodePicture(frame.bytes.data(), frame.bytes.size());
     if (decoded.isNull()) continue;
+    first_canvas = m_scene->frames.empty() ? decoded : QImage();
     FrameInfo info;
     info.frameOffset = QPoint(frame.left, frame.top);
     info.frameSize = QSize(frame.width, frame.height);
@@ -158,6 +162,12 @@ bool PicturePlayer::LoadGif(const uint8_t* data, uint32_t size) {
     m_scene->frames.push_back(std::move(info));
   }
   if (m_scene->frames.empty()) return false;
+  if (m_scene->frames.size() == 1) {
+    // Only one of several graphic blocks decodes: nothing to animate, so it
+    // is shown as a GIF with a single graphic block is, as a still picture.
+    m_scene->frames.clear();
+    m_stillPicture = first_canvas;
+  }
   return PrepareSurface(m_imageSize);
 }
 

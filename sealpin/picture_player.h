@@ -18,6 +18,9 @@
 //    it decodes frames while frames x logical screen area stays within 64
 //    million pixels (16 frames of 2048 x 2048, 1677 of 200 x 200); later
 //    frames are dropped.
+//  - A GIF of several graphic blocks of which only one decodes is a still
+//    picture, like a GIF with a single graphic block: StartShow draws that
+//    frame (on the logical screen) and starts no animation thread.
 //  - StartShow while the animation runs does nothing and returns false.
 #ifndef SEALPIN_PICTURE_PLAYER_H
 #define SEALPIN_PICTURE_PLAYER_H
@@ -74,8 +77,8 @@ class PicturePlayer {
   // when an image is ready to show. The block is not read afterwards.
   bool LoadFromGlobal(const std::vector<uint8_t>& block, uint32_t size);
   // Draws a still image into the surface (true), or starts the animation
-  // thread of a GIF with several frames (false); false when nothing is
-  // loaded.
+  // thread of a GIF with several decodable frames (false); false when
+  // nothing is loaded.
   bool StartShow();
   // Ends the animation thread (bounded wait of 5000 ms); keeps the frames
   // and the frame index, so a later StartShow resumes there.

@@ -1,5 +1,7 @@
-// CSealpinApp: start-up of the password tool. It shows the dialog modally;
-// the program ends when the dialog closes.
+// CSealpinApp: start-up of the password tool. It loads Qt's translations for
+// the user's locale (qt_translations.h), so that standard buttons and the
+// file dialog speak the user's language, and shows the dialog modally; the
+// program ends when the dialog closes.
 #ifndef SEALPIN_SEALPIN_APP_H
 #define SEALPIN_SEALPIN_APP_H
 

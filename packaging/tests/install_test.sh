@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs the build tree into a scratch prefix and builds a small C program
-# against it twice, through pkg-config and through find_package, then runs
-# both. Usage: install_test.sh BUILD_DIR SCRATCH_DIR C_COMPILER [C_FLAGS]
+# Installs the build tree into a scratch prefix under umask 000 (so that a
+# mode left to the umask shows as world-writable) and checks the modes of
+# the tree, then builds a small C program against it twice, through
+# pkg-config and through find_package, and runs both.
+# Usage: install_test.sh BUILD_DIR SCRATCH_DIR C_COMPILER [C_FLAGS]
 set -euo pipefail
 build=$1 scratch=$2 cc=$3 cflags=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=expected_modes.sh
+source "$here/expected_modes.sh"
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
+(umask 000 && cmake --install "$build" --prefix "$prefix" >"$scratch/install.log")
+echo "== modes"
+find "$prefix" -printf '%M ./%P\n' | check_modes
 libdir=$(dirname "$(find "$prefix" -name libsealcore.so -print -quit)")
 [[ -L "$libdir/libsealcore.so" ]] || { echo "no libsealcore.so link in $libdir"; exit 1; }
 for lib in sealcore cardcrypt; do

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace fixture {
@@ -50,6 +52,20 @@ ColorMapObject* Palette() {
   return GifMakeMapObject(4, colours);
 }
 
+struct ReadState {
+  const std::vector<uint8_t>* data;
+  size_t offset;
+};
+
+int ReadFromBytes(GifFileType* gif, GifByteType* out, int length) {
+  auto* state = static_cast<ReadState*>(gif->UserData);
+  size_t left = state->data->size() - state->offset;
+  size_t n = std::min(left, static_cast<size_t>(length));
+  std::memcpy(out, state->data->data() + state->offset, n);
+  state->offset += n;
+  return static_cast<int>(n);
+}
+
 void PutControl(GifFileType* gif, int delay, int disposal, int transparent) {
   GraphicsControlBlock control{};
   control.DisposalMode = disposal;
@@ -88,6 +104,36 @@ std::vector<uint8_t> MakeGif(int width, int height, const std::vector<Frame>& fr
       Check(EGifPutLine(gif, line.data(), frame.width), "line");
   }
   return writer.Finish();
+}
+
+std::vector<size_t> FrameOffsets(int width, int height, const std::vector<Frame>& frames,
+                                 const GifOptions& options) {
+  std::vector<size_t> offsets;
+  for (size_t k = 0; k <= frames.size(); ++k) {
+    const std::vector<Frame> first(frames.begin(), frames.begin() + k);
+    offsets.push_back(MakeGif(width, height, first, options).size() - 1);
+  }
+  return offsets;
+}
+
+GiflibView ReadWithGiflib(const std::vector<uint8_t>& data) {
+  ReadState state{&data, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&state, ReadFromBytes, &error);
+  GiflibView view;
+  if (gif == nullptr) return view;
+  if (DGifSlurp(gif) == GIF_OK) {
+    view.images = gif->ImageCount;
+    if (gif->ImageCount > 0) {
+      const GifImageDesc& d = gif->SavedImages[0].ImageDesc;
+      view.left = d.Left;
+      view.top = d.Top;
+      view.width = d.Width;
+      view.height = d.Height;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return view;
 }
 
 std::vector<uint8_t> MakeSealGif(int size) {

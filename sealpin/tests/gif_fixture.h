@@ -3,6 +3,7 @@
 #ifndef SEALPIN_TESTS_GIF_FIXTURE_H
 #define SEALPIN_TESTS_GIF_FIXTURE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,8 +33,23 @@ struct GifOptions {
 std::vector<uint8_t> MakeGif(int width, int height, const std::vector<Frame>& frames,
                              const GifOptions& options = {});
 
+// Where the blocks of each frame of MakeGif(width, height, frames, options)
+// begin, and last where its trailer begins. Found through giflib alone: a
+// GIF of the first k frames is the same bytes up to its trailer.
+std::vector<size_t> FrameOffsets(int width, int height, const std::vector<Frame>& frames,
+                                 const GifOptions& options = {});
+
 // A red round seal of |size| x |size| pixels on white, as a two-colour GIF.
 std::vector<uint8_t> MakeSealGif(int size);
+
+// giflib's reading of a GIF (its decoder, independent of the walker and of
+// Qt's): the number of images and the first one's descriptor; -1 images
+// when giflib cannot read the whole GIF, every image's pixels included.
+struct GiflibView {
+  int images = -1;
+  int left = 0, top = 0, width = 0, height = 0;
+};
+GiflibView ReadWithGiflib(const std::vector<uint8_t>& data);
 
 }  // namespace fixture
 

@@ -2,17 +2,16 @@
 // giflib's decoder, and against hand-made malformed data. Every input is
 // passed in a buffer of exactly its size, so a read past it is an ASan
 // report.
-#include <gif_lib.h>
-
 #include <QTest>
 
-#include <cstring>
 #include <vector>
 
 #include "gif_fixture.h"
 #include "gif_walker.h"
 
 using fixture::Frame;
+using fixture::GiflibView;
+using fixture::ReadWithGiflib;
 using sealpin::GifBlockKind;
 using sealpin::GifFrame;
 using sealpin::GifWalker;
@@ -41,47 +40,6 @@ uint32_t Count(const Bytes& data) {
   exact.shrink_to_fit();
   GifWalker walker(exact.data(), static_cast<uint32_t>(exact.size()));
   return walker.CountGraphicBlocks();
-}
-
-struct ReadState {
-  const Bytes* data;
-  size_t offset;
-};
-
-int ReadFromBytes(GifFileType* gif, GifByteType* out, int length) {
-  auto* state = static_cast<ReadState*>(gif->UserData);
-  size_t left = state->data->size() - state->offset;
-  size_t n = std::min(left, static_cast<size_t>(length));
-  std::memcpy(out, state->data->data() + state->offset, n);
-  state->offset += n;
-  return static_cast<int>(n);
-}
-
-// giflib's reading of a frame: the number of images and the first one's
-// descriptor; -1 images when giflib cannot read it.
-struct GiflibView {
-  int images = -1;
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
-GiflibView ReadWithGiflib(const Bytes& data) {
-  ReadState state{&data, 0};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&state, ReadFromBytes, &error);
-  GiflibView view;
-  if (gif == nullptr) return view;
-  if (DGifSlurp(gif) == GIF_OK) {
-    view.images = gif->ImageCount;
-    if (gif->ImageCount > 0) {
-      const GifImageDesc& d = gif->SavedImages[0].ImageDesc;
-      view.left = d.Left;
-      view.top = d.Top;
-      view.width = d.Width;
-      view.height = d.Height;
-    }
-  }
-  DGifCloseFile(gif, &error);
-  return view;
 }
 
 const std::vector<Frame> kThreeFrames = {
@@ -164,12 +122,8 @@ void GifWalkerTest::truncatedGifCountsOnlyCompleteFrames() {
   fixture::GifOptions options;
   options.application_extension = options.comment = true;
   const Bytes full = fixture::MakeGif(16, 8, kThreeFrames, options);
-  std::vector<size_t> ends;
-  for (size_t k = 1; k <= kThreeFrames.size(); ++k) {
-    const Bytes prefix = fixture::MakeGif(
-        16, 8, std::vector<Frame>(kThreeFrames.begin(), kThreeFrames.begin() + k), options);
-    ends.push_back(prefix.size() - 1);
-  }
+  const std::vector<size_t> offsets = fixture::FrameOffsets(16, 8, kThreeFrames, options);
+  const std::vector<size_t> ends(offsets.begin() + 1, offsets.end());
   for (size_t cut = 0; cut <= full.size(); ++cut) {
     const Bytes part(full.begin(), full.begin() + cut);
     uint32_t expected = 0;

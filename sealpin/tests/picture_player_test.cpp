@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -87,7 +88,63 @@ const std::vector<Frame> kAnimation = {
     {0, 4, 4, 4, fixture::kWhite, -1, 0},
 };
 
+// Ways to spoil a frame's pixels while its blocks stay whole, so that the
+// walker counts and cuts it and only a decoder refuses it.
+enum class Spoil {
+  kCodeSize13,   // LZW minimum code size 13: past the 12-bit codes GIF allows
+  kCodeSize255,  // the same, as far as a byte goes
+  kNoLzwCodes,   // the image data all 0xFF: codes beyond the code table
+};
+
+// Three full-screen frames of 8 x 8, red, green and blue, each with a
+// control extension and without a local colour table.
+const std::vector<Frame> kRedGreenBlue = {
+    {0, 0, 8, 8, fixture::kRed, 10, 1},
+    {0, 0, 8, 8, fixture::kGreen, 10, 1},
+    {0, 0, 8, 8, fixture::kBlue, 10, 1},
+};
+constexpr QRgb kRedGreenBlueRgb[] = {kRed, kGreen, kBlue};
+constexpr size_t kControlBytes = 8;      // graphic control extension
+constexpr size_t kDescriptorBytes = 10;  // image descriptor, no local table
+
+// kRedGreenBlue with every frame but |good| spoilt by |spoil|, and each of
+// its frames as a GIF of its own (the head, the frame's blocks, a trailer).
+struct SpoiltGif {
+  Bytes whole;
+  std::vector<Bytes> alone;
+};
+
+SpoiltGif SpoilAllBut(size_t good, Spoil spoil) {
+  SpoiltGif gif;
+  gif.whole = fixture::MakeGif(8, 8, kRedGreenBlue);
+  const std::vector<size_t> at = fixture::FrameOffsets(8, 8, kRedGreenBlue);
+  for (size_t k = 0; k < kRedGreenBlue.size(); ++k) {
+    const size_t code_size = at[k] + kControlBytes + kDescriptorBytes;
+    if (k != good) {
+      const size_t data = code_size + 1;  // the first sub-block's size byte
+      switch (spoil) {
+        case Spoil::kCodeSize13:
+          gif.whole[code_size] = 13;
+          break;
+        case Spoil::kCodeSize255:
+          gif.whole[code_size] = 255;
+          break;
+        case Spoil::kNoLzwCodes:
+          std::fill_n(gif.whole.begin() + data + 1, gif.whole[data], uint8_t{0xFF});
+          break;
+      }
+    }
+    Bytes alone(gif.whole.begin(), gif.whole.begin() + at[0]);
+    alone.insert(alone.end(), gif.whole.begin() + at[k], gif.whole.begin() + at[k + 1]);
+    alone.push_back(0x3B);
+    gif.alone.push_back(alone);
+  }
+  return gif;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Spoil)
 
 class PicturePlayerTest : public QObject {
   Q_OBJECT
@@ -104,6 +161,8 @@ class PicturePlayerTest : public QObject {
   void animationWaitsAndDisposal();
   void stopKeepsFrameIndexAndStartShowResumes();
   void truncatedGif();
+  void oneDecodableFrameIsAStillPicture_data();
+  void oneDecodableFrameIsAStillPicture();
   void framesPastTheDecodeBudgetAreDropped();
   void clearThenStartShowReturnsFalse();
   void noThreadLeftAfterClearOrDestruction();
@@ -299,6 +358,48 @@ void PicturePlayerTest::truncatedGif() {
   QVERIFY(player->HasStillPicture());
   QVERIFY(player->StartShow());
   QCOMPARE(player->SurfaceSnapshot().pixel(2, 2), kRed);
+}
+
+// Several graphic blocks of which one decodes: nothing to animate, so the
+// one frame is shown as a still picture, drawn once, and no animation
+// thread is started (the clock would see its waits, Clear would wait for
+// its end).
+void PicturePlayerTest::oneDecodableFrameIsAStillPicture_data() {
+  QTest::addColumn<int>("good");
+  QTest::addColumn<Spoil>("spoil");
+  QTest::newRow("first decodes, code size 13 after it") << 0 << Spoil::kCodeSize13;
+  QTest::newRow("middle decodes, no LZW codes round it") << 1 << Spoil::kNoLzwCodes;
+  QTest::newRow("last decodes, code size 255 before it") << 2 << Spoil::kCodeSize255;
+}
+
+void PicturePlayerTest::oneDecodableFrameIsAStillPicture() {
+  QFETCH(int, good);
+  QFETCH(Spoil, spoil);
+  const SpoiltGif gif = SpoilAllBut(static_cast<size_t>(good), spoil);
+  // giflib as the oracle: only the good frame can be read, alone or within
+  // the whole.
+  for (size_t k = 0; k < gif.alone.size(); ++k) {
+    QCOMPARE(fixture::ReadWithGiflib(gif.alone[k]).images, int(k) == good ? 1 : -1);
+  }
+  QCOMPARE(fixture::ReadWithGiflib(gif.whole).images, -1);
+
+  SteppingClock clock;
+  std::atomic<int> repaints{0};
+  auto player = MakePlayer(&clock, &repaints);
+  QVERIFY(player->LoadFromGlobal(gif.whole, static_cast<uint32_t>(gif.whole.size())));
+  QVERIFY(player->IsGif());
+  QVERIFY(player->HasStillPicture());
+  QVERIFY(player->Frames().empty());
+  QCOMPARE(player->ImageSize(), QSize(8, 8));
+  QVERIFY(player->StartShow());  // true: a still picture was drawn
+  QVERIFY(!player->IsAnimating());
+  QCOMPARE(repaints.load(), 1);
+  const QImage surface = player->SurfaceSnapshot();
+  QCOMPARE(surface.pixel(0, 0), kRedGreenBlueRgb[good]);
+  QCOMPARE(surface.pixel(7, 7), kRedGreenBlueRgb[good]);
+  player->Clear();
+  QVERIFY(clock.Waits().empty());
+  QVERIFY(clock.EndWaits().empty());
 }
 
 // Every frame is decoded on a canvas of the whole screen: at 2048 x 2048,
