@@ -24,6 +24,12 @@ for lib in sealcore cardcrypt; do
 done
 test -x "$prefix/bin/sealtool"
 
+# A private prefix needs no library path: the programs and libsealcore find
+# what they load beside them.
+echo "== run without LD_LIBRARY_PATH"
+env -u LD_LIBRARY_PATH "$prefix/bin/sealtool" --version
+printf 'abc' | env -u LD_LIBRARY_PATH "$prefix/bin/sealtool" sm3 - >/dev/null
+
 # The installed libraries find each other through the library path, as they
 # would in /usr/lib.
 export LD_LIBRARY_PATH=$libdir
