@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qenhtukey.h"
+
 namespace qenhtukey {
 namespace {
 
 constexpr CK_ULONG kFindBatch = 16;
-constexpr char kApplication[] = "sealkit";
+constexpr char kApplication[] = QENHTUKEY_SIGN_INFO_APPLICATION;
 
 // RFC 8017, 9.2 note 1: the DER DigestInfo prefix of a SHA-256 digest.
 constexpr unsigned char kSha256DigestInfo[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60,
@@ -68,6 +70,23 @@ CK_RV PreferId(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session,
       break;
     }
   }
+  return CKR_OK;
+}
+
+// Whether |object| is private and carries our application, read back from
+// the token.
+CK_RV IsSignInfo(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
+                 bool* ours) {
+  CK_BBOOL is_private = CK_FALSE;
+  CK_ATTRIBUTE attribute = {CKA_PRIVATE, &is_private, sizeof is_private};
+  CK_RV rv = p11->C_GetAttributeValue(session, object, &attribute, 1);
+  if (rv != CKR_OK) return rv;
+  Bytes application;
+  bool exists = false;
+  rv = ReadAttribute(p11, session, object, CKA_APPLICATION, &application, &exists);
+  if (rv != CKR_OK) return rv;
+  *ours = is_private == CK_TRUE && exists &&
+          application == Bytes(kApplication, kApplication + sizeof kApplication - 1);
   return CKR_OK;
 }
 
@@ -189,13 +208,30 @@ CK_RV FindCertificate(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session,
 
 CK_RV FindSignInfo(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session, int selector,
                    std::vector<CK_OBJECT_HANDLE>* objects) {
+  // Anyone may put a public data object with our label on a token without
+  // the PIN; only a private object, which takes the PIN to make, and one
+  // marked with our application is taken for ours.
   CK_OBJECT_CLASS cls = CKO_DATA;
   CK_BBOOL yes = CK_TRUE;
   const std::string label = SignInfoLabel(selector);
-  CK_ATTRIBUTE templ[] = {{CKA_CLASS, &cls, sizeof cls},
-                          {CKA_TOKEN, &yes, sizeof yes},
-                          {CKA_LABEL, const_cast<char*>(label.data()), label.size()}};
-  return FindObjects(p11, session, templ, 3, objects);
+  CK_ATTRIBUTE templ[] = {
+      {CKA_CLASS, &cls, sizeof cls},
+      {CKA_TOKEN, &yes, sizeof yes},
+      {CKA_PRIVATE, &yes, sizeof yes},
+      {CKA_LABEL, const_cast<char*>(label.data()), label.size()},
+      {CKA_APPLICATION, const_cast<char*>(kApplication), sizeof kApplication - 1}};
+  std::vector<CK_OBJECT_HANDLE> found;
+  CK_RV rv = FindObjects(p11, session, templ, sizeof templ / sizeof templ[0], &found);
+  if (rv != CKR_OK) return rv;
+  // A module that matches a template loosely must not hand us someone
+  // else's object either: each one found is checked again.
+  objects->clear();
+  for (CK_OBJECT_HANDLE object : found) {
+    bool ours = false;
+    if ((rv = IsSignInfo(p11, session, object, &ours)) != CKR_OK) return rv;
+    if (ours) objects->push_back(object);
+  }
+  return CKR_OK;
 }
 
 CK_RV CreateSignInfo(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session, int selector,

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "qenpki/pfx_iterations.h"
+
 namespace qenpki {
 namespace {
 
@@ -37,26 +39,72 @@ using BagsPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), BagsFree>;
 using SafesPtr = std::unique_ptr<STACK_OF(PKCS7), BagsFree>;
 using KeyInfoPtr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, BagsFree>;
 
-// A PFX made without a password carries a MAC under either no password or
-// the empty one, depending on the tool that made it; both are tried.
-const char* CheckPassword(PKCS12* p12, const char* password, bool* ok) {
-  *ok = true;
-  if (!PKCS12_mac_present(p12)) return password != nullptr ? password : "";
-  if (password != nullptr) {
-    *ok = PKCS12_verify_mac(p12, password, -1) == 1;
-    return password;
+// Checks the MAC under the caller's password and gives back the password
+// that passes it: QENPKI_OK, QENPKI_ERR_PASSWORD, or QENPKI_ERR_CREDENTIAL
+// when the MAC asks for more iterations than |budget| allows.
+int CheckPassword(PKCS12* p12, const char* password, IterationBudget* budget, const char** used) {
+  *used = password != nullptr ? password : "";
+  if (!PKCS12_mac_present(p12)) return QENPKI_OK;
+  // A PFX made "without a password" has its MAC under no password or under
+  // the empty one, depending on the tool that made it, and callers may give
+  // either form (sealtool can only give the empty one): both are tried, no
+  // password first, as OpenSSL's own PKCS12_parse does.
+  const char* candidates[2] = {password, nullptr};
+  int count = 1;
+  if (password == nullptr || *password == '\0') {
+    candidates[0] = nullptr;
+    candidates[1] = "";
+    count = 2;
   }
-  if (PKCS12_verify_mac(p12, nullptr, 0) == 1) return nullptr;
-  if (PKCS12_verify_mac(p12, "", 0) == 1) return "";
-  *ok = false;
-  return nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (!budget->TakeMac(p12)) return QENPKI_ERR_CREDENTIAL;
+    if (PKCS12_verify_mac(p12, candidates[i], candidates[i] == nullptr ? 0 : -1) == 1) {
+      *used = candidates[i];
+      return QENPKI_OK;
+    }
+  }
+  return QENPKI_ERR_PASSWORD;
 }
 
-// The bags of one safe of the PFX, deciphered when the safe is enciphered.
-BagsPtr SafeBags(PKCS7* safe, const char* password, OSSL_LIB_CTX* ctx) {
-  const int type = OBJ_obj2nid(safe->type);
-  if (type == NID_pkcs7_data) return BagsPtr(PKCS12_unpack_p7data(safe));
-  if (type != NID_pkcs7_encrypted || safe->d.encrypted == nullptr ||
+// Counts the shrouded keys of |bags| into |budget|; false when one is over.
+bool TakeShroudedKeys(STACK_OF(PKCS12_SAFEBAG) * bags, IterationBudget* budget) {
+  for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+    const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, i);
+    if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag) continue;
+    const X509_ALGOR* pbe = nullptr;
+    const X509_SIG* shrouded = PKCS12_SAFEBAG_get0_pkcs8(bag);
+    if (shrouded != nullptr) X509_SIG_get0(shrouded, &pbe, nullptr);
+    if (!budget->TakeEncryption(pbe)) return false;
+  }
+  return true;
+}
+
+bool IsEnciphered(const PKCS7* safe) { return OBJ_obj2nid(safe->type) == NID_pkcs7_encrypted; }
+
+// Counts every derivation that |safes| shows before anything is deciphered:
+// the enciphered safes, and the shrouded keys of the plain ones, whose bags
+// are kept in |plain| (an empty entry for every other safe). Keys inside an
+// enciphered safe are counted once it is deciphered.
+bool TakeVisibleWork(STACK_OF(PKCS7) * safes, IterationBudget* budget,
+                     std::vector<BagsPtr>* plain) {
+  for (int i = 0; i < sk_PKCS7_num(safes); ++i) {
+    PKCS7* safe = sk_PKCS7_value(safes, i);
+    plain->emplace_back();
+    if (OBJ_obj2nid(safe->type) == NID_pkcs7_data) {
+      plain->back().reset(PKCS12_unpack_p7data(safe));
+      if (plain->back() && !TakeShroudedKeys(plain->back().get(), budget)) return false;
+    } else if (IsEnciphered(safe) && safe->d.encrypted != nullptr &&
+               safe->d.encrypted->enc_data != nullptr &&
+               !budget->TakeEncryption(safe->d.encrypted->enc_data->algorithm)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The bags of an enciphered safe of the PFX, deciphered.
+BagsPtr DecipherSafe(PKCS7* safe, const char* password, OSSL_LIB_CTX* ctx) {
+  if (!IsEnciphered(safe) || safe->d.encrypted == nullptr ||
       safe->d.encrypted->enc_data == nullptr) {
     return nullptr;
   }
@@ -113,16 +161,26 @@ int ReadPfx(const QenPfxCredential* credential, int credentialSize, PfxContents*
   Pkcs12Ptr p12(d2i_PKCS12(nullptr, &p, credential->pfxLength));
   if (!p12) return QENPKI_ERR_CREDENTIAL;
 
-  bool password_ok = false;
-  const char* password = CheckPassword(p12.get(), credential->password, &password_ok);
-  if (!password_ok) return QENPKI_ERR_PASSWORD;
-
+  // Every iteration count the file shows before deciphering is checked
+  // before the first key derivation, the MAC's included.
+  IterationBudget budget;
   SafesPtr safes(PKCS12_unpack_authsafes(p12.get()));
+  std::vector<BagsPtr> plain;
+  if (safes && !TakeVisibleWork(safes.get(), &budget, &plain)) return QENPKI_ERR_CREDENTIAL;
+
+  const char* password = nullptr;
+  const int rc = CheckPassword(p12.get(), credential->password, &budget, &password);
+  if (rc != QENPKI_OK) return rc;
+
   if (!safes) return QENPKI_ERR_CREDENTIAL;
   KeyPtr key;
   std::vector<CertPtr> certs;
   for (int i = 0; i < sk_PKCS7_num(safes.get()); ++i) {
-    BagsPtr bags = SafeBags(sk_PKCS7_value(safes.get(), i), password, ctx);
+    BagsPtr bags = std::move(plain[i]);
+    if (!bags) {
+      bags = DecipherSafe(sk_PKCS7_value(safes.get(), i), password, ctx);
+      if (bags && !TakeShroudedKeys(bags.get(), &budget)) return QENPKI_ERR_CREDENTIAL;
+    }
     if (!bags || !TakeBags(bags.get(), password, ctx, &key, &certs)) {
       return QENPKI_ERR_CREDENTIAL;
     }

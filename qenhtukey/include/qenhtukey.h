@@ -82,6 +82,16 @@ extern "C" {
 /* Largest sign-info object, in bytes, that KeyWriteObject accepts. */
 #define QENHTUKEY_MAX_OBJECT_SIZE 65536
 
+/* The CKA_APPLICATION value of every sign-info object this library writes.
+ * The sign-info object |selector| is a token data object labelled
+ * "sealkit sign info N" (N the selector in decimal) that is private
+ * (CKA_PRIVATE true, so only a holder of the PIN can make one) and carries
+ * this application. KeyReadObject, KeyWriteObject and KeyDeleteObject see
+ * only such objects: a data object with the label that is public, or that
+ * has another application or none (written by another program, or without
+ * the PIN), is never read, replaced or removed. */
+#define QENHTUKEY_SIGN_INFO_APPLICATION "sealkit"
+
 /* KeyCheckExist returns CKR_OK when a token as described above is present,
  * else CKR_TOKEN_NOT_PRESENT (or the module's error). */
 int QENHTUKEY_CALL KeyCheckExist(void);
@@ -109,21 +119,25 @@ int QENHTUKEY_CALL KeyDisconnect(int handle);
 int QENHTUKEY_CALL KeyGetPubCert(int handle, unsigned char* certificate, int* certificateLength);
 
 /* KeyReadObject writes the bytes of the sign-info object |selector| (1 or
- * more) to |data|. Needs the PIN; CKR_OBJECT_HANDLE_INVALID when the object
- * does not exist. The object is a private token data object labelled
- * "sealkit sign info N" (N the selector in decimal), application "sealkit". */
+ * more; see QENHTUKEY_SIGN_INFO_APPLICATION) to |data|. Needs the PIN;
+ * CKR_OBJECT_HANDLE_INVALID when the token holds no such object, also when
+ * it holds only data objects with the label that are public or lack the
+ * application. */
 int QENHTUKEY_CALL KeyReadObject(int handle, unsigned char* data, int* dataLength, int selector);
 
 /* KeyWriteObject creates the sign-info object |selector| with |dataLength|
  * bytes (0 to QENHTUKEY_MAX_OBJECT_SIZE) at |data|, or replaces it. Needs the
- * PIN. The new object is made before the old one is removed: a write that
- * fails leaves the old object as it was (should the process die in between,
- * the token may hold both, and a read gives either, each of them whole). */
+ * PIN. The new object is private and carries QENHTUKEY_SIGN_INFO_APPLICATION;
+ * it is made before the old one is removed: a write that fails leaves the old
+ * object as it was (should the process die in between, the token may hold
+ * both, and a read gives either, each of them whole). Other data objects with
+ * the same label stay on the token. */
 int QENHTUKEY_CALL KeyWriteObject(int handle, const unsigned char* data, int dataLength,
                                   int selector);
 
-/* KeyDeleteObject removes the sign-info object |selector|. Needs the PIN;
- * CKR_OBJECT_HANDLE_INVALID when there is none. */
+/* KeyDeleteObject removes the sign-info object |selector| (all of them, should
+ * a write have been cut short). Needs the PIN; CKR_OBJECT_HANDLE_INVALID when
+ * there is none. Other data objects with the same label stay on the token. */
 int QENHTUKEY_CALL KeyDeleteObject(int handle, int selector);
 
 /* KeyGetSerialNumber writes the token's serial number as text (the PKCS#11

@@ -27,6 +27,16 @@
  *    default context is left as the process set it up.
  *  - The certificate of a PFX is the one whose public key belongs to the
  *    PFX's private key (the first key, when a PFX holds several).
+ *  - A PFX made without a password carries its integrity check (MAC) under
+ *    no password at all or under the empty one, depending on the tool that
+ *    made it (OpenSSL's PKCS12_create with a null password makes the first).
+ *    A null password and "" are taken alike: the MAC is checked under no
+ *    password, then under the empty one, as OpenSSL's own PKCS12_parse and
+ *    "openssl pkcs12 -passin pass:" do, and the contents are deciphered
+ *    under the one that passed. Any other password is tried as given only.
+ *  - A PFX names the iteration counts of the key derivations behind its MAC
+ *    and its enciphered parts; those above the bounds given below
+ *    (QENPKI_MAX_PFX_ITERATIONS) are refused before the derivation starts.
  *  - Private keys and passwords are not copied beyond the call; OpenSSL wipes
  *    the key material it decoded when the call ends.
  */
@@ -50,7 +60,9 @@ extern "C" {
 #define QENPKI_ERR_ARGUMENTS 1
 /* The PFX bytes are not a PKCS#12 structure that can be read, or they hold no
  * private key (for signing) or no certificate of that key (for PkiGetPfxCert),
- * or the key is of a kind listed above as refused. */
+ * or the key is of a kind listed above as refused, or the PFX asks for more
+ * key-derivation work than QENPKI_MAX_PFX_ITERATIONS and
+ * QENPKI_MAX_PFX_TOTAL_ITERATIONS allow. */
 #define QENPKI_ERR_CREDENTIAL 2
 /* The PFX's integrity check fails under the password: a wrong password. */
 #define QENPKI_ERR_PASSWORD 3
@@ -66,13 +78,40 @@ extern "C" {
 /* OpenSSL failed for another reason (in practice: out of memory). */
 #define QENPKI_ERR_INTERNAL 7
 
+/* Bounds on the key derivations a PFX asks for. Its MAC and each of its
+ * enciphered parts (an enciphered safe, a shrouded private key) name the
+ * iteration count their key is derived with; a crafted file naming 2^31 - 1
+ * would keep a call busy for many minutes. Counted are the iteration count
+ * of the MAC (MacData), of PBES1 and of PKCS#12's own encryption schemes,
+ * of PBKDF2 under PBES2, and N * r * p of scrypt under PBES2. A PFX is
+ * refused with QENPKI_ERR_CREDENTIAL, before any key is derived with it, when
+ *  - one of those counts is above QENPKI_MAX_PFX_ITERATIONS, or
+ *  - they add up to more than QENPKI_MAX_PFX_TOTAL_ITERATIONS: the MAC's
+ *    once for every password tried (twice for a null or empty password),
+ *    and those of every enciphered safe and every shrouded key, whether the
+ *    call needs the key or not, or
+ *  - an enciphered part uses PBES2 with a key derivation other than PBKDF2
+ *    and scrypt, or parameters whose count cannot be read.
+ * The counts the file shows as it is (the MAC's, the enciphered safes', the
+ * keys in safes that are not enciphered) are checked before the password,
+ * so such a file gives QENPKI_ERR_CREDENTIAL under any password; a key inside
+ * an enciphered safe is checked once that safe has been deciphered.
+ * Real files stay far below: OpenSSL writes 2048 iterations, Windows 2000,
+ * Java's keytool 10,000, and the strongest current advice for PBKDF2 is
+ * 600,000 (SHA-256) and 1,300,000 (SHA-1). On a current processor one
+ * derivation at QENPKI_MAX_PFX_ITERATIONS takes about a second, a whole PFX
+ * at QENPKI_MAX_PFX_TOTAL_ITERATIONS a few seconds. */
+#define QENPKI_MAX_PFX_ITERATIONS 2000000
+#define QENPKI_MAX_PFX_TOTAL_ITERATIONS 10000000
+
 /* A PFX credential. The same structure is declared in sealcore.h for callers
  * of QENPfxSignature and QENGetPubCert.
  *  pfx        the PKCS#12 file's bytes (DER);
  *  pfxLength  their number, 1 or more;
  *  password   the PFX password, zero-terminated, as the bytes that protect
- *             the file (UTF-8 for files made by OpenSSL); null for a file
- *             made without a password. */
+ *             the file (UTF-8 for files made by OpenSSL); null or "" for a
+ *             file made without a password (both forms open it, see
+ *             above). */
 #ifndef QEN_PFX_CREDENTIAL_DEFINED
 #define QEN_PFX_CREDENTIAL_DEFINED
 typedef struct QenPfxCredential {
@@ -107,8 +146,9 @@ int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLength,
  * |signatureLength| in: the size of |signature|; out: the signature's length,
  *                   or the needed size with QENPKI_ERR_BUFFER_TOO_SMALL (256
  *                   bytes for RSA-2048, at most 72 for P-256 and SM2).
- * Returns QENPKI_OK, QENPKI_ERR_ARGUMENTS, QENPKI_ERR_CREDENTIAL,
- * QENPKI_ERR_PASSWORD, QENPKI_ERR_BUFFER_TOO_SMALL or QENPKI_ERR_INTERNAL.
+ * Returns QENPKI_OK, QENPKI_ERR_ARGUMENTS, QENPKI_ERR_CREDENTIAL (also for a
+ * PFX over the iteration bounds), QENPKI_ERR_PASSWORD,
+ * QENPKI_ERR_BUFFER_TOO_SMALL or QENPKI_ERR_INTERNAL.
  * ECDSA and SM2 signatures vary in length by a few bytes from call to call:
  * the size asked for is the largest possible. */
 int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
@@ -124,7 +164,8 @@ int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSiz
  *                      length, or the needed size with
  *                      QENPKI_ERR_BUFFER_TOO_SMALL.
  * Returns QENPKI_OK, QENPKI_ERR_ARGUMENTS, QENPKI_ERR_CREDENTIAL (also when
- * the PFX holds no certificate for its key), QENPKI_ERR_PASSWORD,
+ * the PFX holds no certificate for its key, and for a PFX over the iteration
+ * bounds), QENPKI_ERR_PASSWORD,
  * QENPKI_ERR_BUFFER_TOO_SMALL or QENPKI_ERR_INTERNAL. */
 int QENPKI_CALL PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
                               unsigned char* certificate, int* certificateLength);

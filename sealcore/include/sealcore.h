@@ -523,7 +523,8 @@ SEALCORE_API int SEALCORE_CALL QENUkeySignature(const char* deviceType, const un
 
 /* A PFX credential, as QENPki_x64 takes it (declared there too):
  *  pfx, pfxLength  the PKCS#12 file's bytes;
- *  password        its password, zero-terminated; null for none. */
+ *  password        its password, zero-terminated; null or "" for none (either
+ *                  opens a file made without a password, see qenpki.h). */
 #ifndef QEN_PFX_CREDENTIAL_DEFINED
 #define QEN_PFX_CREDENTIAL_DEFINED
 typedef struct QenPfxCredential {

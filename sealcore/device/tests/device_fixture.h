@@ -47,4 +47,23 @@ inline std::string FirstLine(const std::string& command) {
   return line;
 }
 
+// Every line of a command's standard output, line ends removed.
+inline std::vector<std::string> OutputLines(const std::string& command) {
+  std::vector<std::string> lines;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    std::string line;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p) != nullptr) {
+      line += buffer;
+      if (line.back() != '\n') continue;
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    pclose(p);
+  }
+  return lines;
+}
+
 #endif

@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 #include <p11-kit/pkcs11.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -292,6 +293,112 @@ TEST_F(UkeyTest, FailedWriteLeavesTheObjectAsItWas) {
   EXPECT_EQ(QENUkeyDeleteSignInfo(kKey, handle), kOk);
   EXPECT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
 }
+
+// Data objects that carry the sign info's label without being the library's:
+// what another program, or anyone without the PIN, can put on a token.
+struct PlantedCase {
+  const char* what;
+  const char* options;  // pkcs11-tool's options that make the object
+  const char* listed;   // the object as SignInfoLabelled shows it
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.what; }
+
+constexpr char kSignInfoLabel[] = "sealkit sign info 1";
+constexpr char kOurs[] = "sealkit|private";
+
+// pkcs11-tool on the RSA token, SoftHSM2's module named directly.
+std::string TokenTool(const std::string& options) {
+  return std::string("pkcs11-tool --module ") + kSoftHsm + " --token-label sealkit-rsa " + options;
+}
+
+// The data objects labelled as the sign info, as pkcs11-tool lists them
+// after a login: "APPLICATION|private" or "APPLICATION|public", sorted.
+std::vector<std::string> SignInfoLabelled() {
+  std::vector<std::string> objects = OutputLines(
+      TokenTool(std::string("--login --pin ") + kPin + " --list-objects --type data 2>/dev/null") +
+      " | awk -F\"'\" '/^Data object/ {l = \"\"; a = \"\"} /^  label:/ {l = $2}"
+      " /^  application:/ {a = $2} /^  flags:/ {if (l == \"" +
+      kSignInfoLabel + "\") print a \"|\" ($0 ~ /private/ ? \"private\" : \"public\")}'");
+  std::sort(objects.begin(), objects.end());
+  return objects;
+}
+
+class UkeyPlantedObjectTest : public ::testing::TestWithParam<PlantedCase> {
+ protected:
+  void SetUp() override {
+    UseTokens("tokens", "sealkit-rsa", nullptr);
+    RemoveLabelled();
+  }
+  void TearDown() override { RemoveLabelled(); }
+
+  // Every object with the label, the library's own included.
+  static void RemoveLabelled() {
+    const std::string remove =
+        TokenTool(std::string("--login --pin ") + kPin + " --delete-object --type data --label '" +
+                  kSignInfoLabel + "'");
+    for (int i = 0; i < 16 && RunShell(remove) == 0; ++i) {
+    }
+  }
+
+  // Done while the library has no connection, so that it starts SoftHSM2
+  // afresh and reads the token store as pkcs11-tool left it.
+  void Plant() {
+    const std::string file = FixturePath("planted.bin");
+    WriteBytes(file, kPlantedBytes);
+    ASSERT_EQ(RunShell(TokenTool("--write-object " + file + " --type data --label '" +
+                                 kSignInfoLabel + "' " + GetParam().options)),
+              0);
+  }
+
+  static int Open(int* handle) {
+    const int rc = QENUkeyConnect(kKey, handle);
+    return rc != kOk ? rc : QENUkeyVerifyPin(kKey, *handle, kPin, 6);
+  }
+
+  const ByteVector kPlantedBytes = {'p', 'l', 'a', 'n', 't', 'e', 'd'};
+};
+
+TEST_P(UkeyPlantedObjectTest, IsNeitherReadNorReplacedNorDeleted) {
+  const std::string planted = GetParam().listed;
+  ASSERT_NO_FATAL_FAILURE(Plant());
+  int handle = 0, rc = 0;
+  ASSERT_EQ(Open(&handle), kOk);
+  // Alone it is no sample.
+  ReadSignInfo(kKey, handle, &rc);
+  EXPECT_EQ(rc, static_cast<int>(CKR_OBJECT_HANDLE_INVALID));
+  EXPECT_EQ(QENUkeyDeleteSignInfo(kKey, handle), static_cast<int>(CKR_OBJECT_HANDLE_INVALID));
+
+  // Made before the real one: the real one is read, and replaced alone.
+  const ByteVector first = SampleBytes();
+  const ByteVector second = RandomBytes(300, 6);
+  ASSERT_EQ(WriteSignInfo(kKey, handle, first), kOk);
+  EXPECT_EQ(ReadSignInfo(kKey, handle, &rc), first);
+  ASSERT_EQ(WriteSignInfo(kKey, handle, second), kOk);
+  EXPECT_EQ(ReadSignInfo(kKey, handle, &rc), second);
+  ASSERT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
+  std::vector<std::string> expected = {planted, kOurs};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(SignInfoLabelled(), expected);
+
+  // Made after it as well: still the real one, and deleted alone.
+  ASSERT_NO_FATAL_FAILURE(Plant());
+  ASSERT_EQ(Open(&handle), kOk);
+  EXPECT_EQ(ReadSignInfo(kKey, handle, &rc), second);
+  EXPECT_EQ(QENUkeyDeleteSignInfo(kKey, handle), kOk);
+  ReadSignInfo(kKey, handle, &rc);
+  EXPECT_EQ(rc, static_cast<int>(CKR_OBJECT_HANDLE_INVALID));
+  ASSERT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
+  EXPECT_EQ(SignInfoLabelled(), std::vector<std::string>({planted, planted}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, UkeyPlantedObjectTest,
+    ::testing::Values(
+        PlantedCase{"public", "", "|public"},
+        PlantedCase{"public_with_our_application", "--application-label sealkit", "sealkit|public"},
+        PlantedCase{"private_without_application", "--login --pin 123456 --private", "|private"}),
+    [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(UkeyTest, BadInputGetsAResultNotACrash) {
   int handle = 0;
