@@ -24,17 +24,28 @@ endfunction()
 
 # One GoogleTest executable registered with CTest, case by case. PROPERTIES
 # are further CTest properties for every case (fixtures, resource locks).
+# THREAD_TESTS names the cases (Suite.Name) that run code on several threads
+# at once; they get the label "threads", which the ThreadSanitizer run
+# selects.
 function(sealkit_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES;THREAD_TESTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   sealkit_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set(others "*")
+  if(T_THREAD_TESTS)
+    list(JOIN T_THREAD_TESTS ":" thread_filter)
+    set(thread_properties ${T_PROPERTIES} LABELS "${T_LABELS};threads")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                         TEST_FILTER "${thread_filter}" PROPERTIES ${thread_properties})
+    set(others "-${thread_filter}")
+  endif()
   # An empty value would shift the property list by one, so none is passed.
   if(T_LABELS)
     list(PREPEND T_PROPERTIES LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ${T_PROPERTIES})
+                       TEST_FILTER "${others}" PROPERTIES ${T_PROPERTIES})
 endfunction()
 
 include(GoogleTest)
