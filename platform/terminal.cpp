@@ -49,9 +49,12 @@ void RestoreOnSignal(int signo) {
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
-bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, std::string* line) {
+bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, size_t max_length,
+                    std::string* line) {
   line->clear();
-  line->reserve(256);  // no reallocation leaves copies of a typed secret behind
+  // Room for a "\r" before the line end too; no reallocation leaves copies
+  // of a typed secret behind.
+  line->reserve(max_length + 1);
   if (!IsTerminal(fd)) {
     errno = ENOTTY;
     return false;
@@ -70,33 +73,45 @@ bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, std::strin
   g_active = 1;
 
   bool ok = false;
+  // What the caller learns through errno, kept apart from the calls that
+  // restore the terminal.
+  int error = 0;
   if (tcsetattr(fd, TCSAFLUSH, &g_quiet) == 0) {
     platform::WriteAll(prompt_fd, prompt.data(), prompt.size());
     char c = 0;
     for (;;) {
       ssize_t n = read(fd, &c, 1);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        errno = 0;
+      if (n < 0) {
+        error = errno;
         break;
       }
+      if (n == 0) break;
       if (c == '\n') {
         if (!line->empty() && line->back() == '\r') line->pop_back();
         ok = true;
         break;
       }
+      if (line->size() > max_length || (line->size() == max_length && c != '\r')) {
+        SecureZero(line->data(), line->size());
+        line->clear();
+        error = EMSGSIZE;
+        break;
+      }
       line->push_back(c);
     }
     c = 0;
+    // TCSAFLUSH also drops what is typed but unread, the rest of a line
+    // too long to keep among it.
     tcsetattr(fd, TCSAFLUSH, &g_saved);
     platform::WriteAll(prompt_fd, "\n", 1);
+  } else {
+    error = errno;
   }
-  const int saved_errno = errno;
   g_active = 0;
   for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
   SecureZero(&g_quiet, sizeof g_quiet);
-  errno = saved_errno;
+  errno = error;
   return ok;
 }
 

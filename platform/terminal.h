@@ -6,6 +6,7 @@
 #ifndef SEALKIT_PLATFORM_TERMINAL_H
 #define SEALKIT_PLATFORM_TERMINAL_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,16 +25,25 @@ std::string CaretNotation(std::string_view text);
 // line end ("\n", or "\r\n"). The line end the user typed is echoed as a
 // plain "\n" to |prompt_fd|, so the next output starts on a new line.
 //
+// At most |max_length| bytes are kept: on the first byte past them reading
+// stops, and the rest of what was typed is discarded with the terminal's
+// unread input, so that none of it reaches the next program to read the
+// terminal (a shell would run it as a command).
+//
 // The terminal's previous settings come back before the call returns, and
 // also when SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGTSTP arrives while the
 // line is read: the signal then takes its usual course (a SIGTSTP stops the
 // process with echo on, and echo goes off again when it continues).
 //
 // Returns true when a line was read. Returns false when |fd| is not a
-// terminal (errno ENOTTY), its settings cannot be changed, or the input ends
+// terminal (errno ENOTTY), its settings cannot be changed, the line is
+// longer than |max_length| (errno EMSGSIZE, |*line| empty) or the input ends
 // before a line end (end of file: |*line| holds what was typed, errno 0).
-// Bytes read are wiped from internal buffers before the call returns.
-bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, std::string* line);
+// Bytes read are wiped from internal buffers before the call returns;
+// |*line| is given room for |max_length| bytes at the start, so it never
+// moves and leaves no copy of the secret behind.
+bool ReadSecretLine(int fd, int prompt_fd, const std::string& prompt, size_t max_length,
+                    std::string* line);
 
 }  // namespace platform
 

@@ -40,8 +40,18 @@ std::string BioText(BIO* bio) {
 std::string NameText(const X509_NAME* name) {
   BioPtr bio(BIO_new(BIO_s_mem()));
   if (!bio) return std::string();
-  X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
-  return BioText(bio.get());
+  if (X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
+    return BioText(bio.get());
+  }
+  // A value OpenSSL cannot turn into text would leave the name cut short
+  // or empty; RFC 2253's other form, "#" and the value's DER in hex, always
+  // exists.
+  BioPtr dump(BIO_new(BIO_s_mem()));
+  if (!dump ||
+      X509_NAME_print_ex(dump.get(), name, 0, XN_FLAG_RFC2253 | ASN1_STRFLGS_DUMP_ALL) < 0) {
+    return std::string();
+  }
+  return BioText(dump.get());
 }
 
 std::string TimeText(const ASN1_TIME* time) {

@@ -9,8 +9,11 @@
 namespace sealtool {
 
 struct CertInfo {
-  std::string subject;     // RFC 2253 form, UTF-8
-  std::string issuer;      // RFC 2253 form, UTF-8
+  // RFC 2253 form in UTF-8, as OpenSSL prints it (control characters below
+  // 0x20 as "\1B"). Should OpenSSL fail to print a value as text, every
+  // value of that name is given as "#" and its DER in hex instead.
+  std::string subject;
+  std::string issuer;
   std::string not_before;  // "YYYY-MM-DD HH:MM:SS UTC"
   std::string not_after;
   std::string serial;  // upper-case hex

@@ -82,14 +82,17 @@ int RunSm3(const ParsedArgs& args) {
       if (QENHash(data.data(), static_cast<int>(data.size()), digest) != 0) {
         throw Failure(DisplayName(file) + ": sealcore could not hash it");
       }
-      // As sha256sum: a name with a backslash or a line end is escaped, and
-      // its line starts with a backslash.
+      // As sha256sum (coreutils 9): a name with a backslash, a line feed or
+      // a carriage return is escaped, and its line starts with a backslash,
+      // so that every line reads back as one name.
       std::string name;
       for (char c : file) {
         if (c == '\\') {
           name += "\\\\";
         } else if (c == '\n') {
           name += "\\n";
+        } else if (c == '\r') {
+          name += "\\r";
         } else {
           name += c;
         }
@@ -136,9 +139,11 @@ std::vector<Command> CodecCommands() {
        "print SM3 digests of files",
        "Usage: sealtool sm3 [FILE...]\n"
        "Prints the SM3 digest (QENHash) of each FILE as sha256sum does: the digest\n"
-       "in lower-case hex, two blanks and the name. - or no FILE reads standard\n"
-       "input. A file that cannot be read is reported and the others still hashed;\n"
-       "the exit status is then 1. Files up to 2 GiB - 1 byte.\n",
+       "in lower-case hex, two blanks and the name. A name holding a backslash, a\n"
+       "line feed or a carriage return is shown with \\\\, \\n and \\r, and its line\n"
+       "starts with a backslash. - or no FILE reads standard input. Only regular\n"
+       "files are read by name. A file that cannot be read is reported and the\n"
+       "others still hashed; the exit status is then 1. Files up to 2 GiB - 1 byte.\n",
        {},
        RunSm3},
   };

@@ -224,7 +224,9 @@ int RunToken(const ParsedArgs& args) {
     std::string line = family + ": serial " + CaretText(token.Serial());
     const Bytes cert = token.Certificate();
     CertInfo info;
-    if (ReadCertInfo(cert.data(), cert.size(), &info)) line += ", certificate " + info.subject;
+    if (ReadCertInfo(cert.data(), cert.size(), &info)) {
+      line += ", certificate " + CaretText(info.subject);
+    }
     std::puts(line.c_str());
   } else if (action == "serial") {
     ExpectOperands(args, 1, 1);

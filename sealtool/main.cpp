@@ -40,7 +40,9 @@ std::string Overview(const std::vector<Command>& commands) {
   }
   text +=
       "\nPasswords and PINs are never taken from the command line: they are asked for\n"
-      "without echo on a terminal, or read one per line from standard input.\n"
+      "without echo on a terminal, or read one per line from standard input; a line\n"
+      "of over 1024 bytes is refused as too long. Input files named on the command\n"
+      "line must be regular files; - stands for standard input.\n"
       "Exit status: 0 success, 1 failure, 2 wrong usage.\n";
   return text;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/terminal.h"
+#include "platform/codepage.h"
 
 namespace sealtool {
 
@@ -36,6 +36,36 @@ size_t Utf8SequenceLength(const std::string& s, size_t i) {
   return length;
 }
 
+// True for the two-byte UTF-8 form of a C1 control, U+0080..U+009F.
+bool IsC1Control(const std::string& s, size_t i, size_t length) {
+  return length == 2 && static_cast<unsigned char>(s[i]) == 0xC2 &&
+         static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
+
+bool IsC0ControlOrDelete(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// "^[" for ESC: the control's character with bit 6 flipped, as terminals
+// echo it.
+void AppendCaret(unsigned char control, std::string* out) {
+  *out += '^';
+  *out += static_cast<char>(control ^ 0x40);
+}
+
+void AppendHexEscape(const char* format, unsigned value, std::string* out) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, format, value);
+  *out += escape;
+}
+
+// iconv and locale names spell UTF-8 in several ways ("UTF-8", "utf8").
+bool IsUtf8CodeSet(const std::string& name) {
+  std::string folded;
+  for (const char c : name) {
+    if (c != '-' && c != '_') folded += static_cast<char>(c | 0x20);
+  }
+  return folded == "utf8";
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& utf8) {
@@ -47,6 +77,9 @@ std::string JsonString(const std::string& utf8) {
       if (length == 0) {
         out += "\xEF\xBF\xBD";
         ++i;
+      } else if (IsC1Control(utf8, i, length)) {
+        AppendHexEscape("\\u%04x", static_cast<unsigned char>(utf8[i + 1]), &out);
+        i += length;
       } else {
         out.append(utf8, i, length);
         i += length;
@@ -67,10 +100,8 @@ std::string JsonString(const std::string& utf8) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
+        if (IsC0ControlOrDelete(c)) {
+          AppendHexEscape("\\u%04x", c, &out);
         } else {
           out += static_cast<char>(c);
         }
@@ -81,6 +112,40 @@ std::string JsonString(const std::string& utf8) {
   return out;
 }
 
-std::string CaretText(const std::string& text) { return platform::CaretNotation(text); }
+std::string CaretText(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      if (IsC0ControlOrDelete(c)) {
+        AppendCaret(c, &out);
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8SequenceLength(utf8, i);
+    if (length == 0) {
+      AppendHexEscape("\\x%02x", c, &out);
+      ++i;
+    } else if (IsC1Control(utf8, i, length)) {
+      out += "M-";
+      AppendCaret(static_cast<unsigned char>(utf8[i + 1] & 0x7F), &out);
+      i += length;
+    } else {
+      out.append(utf8, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string NarrowCaretText(const std::string& text) {
+  if (IsUtf8CodeSet(platform::NarrowCodeSet())) return CaretText(text);
+  // Every escape is ASCII, which every narrow code set writes as it is.
+  return platform::Utf8ToNarrow(CaretText(platform::NarrowToUtf8(text)));
+}
 
 }  // namespace sealtool

@@ -30,6 +30,23 @@ std::string Field(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
+// The round trip through UTF-8 gives back exactly the text that is valid in
+// the user's code set. A name that is not would be stored as U+FFFD; a
+// password, stored byte for byte, could not be typed again where it is
+// taken as text (passwd, sealpin). The copies may hold a password, so they
+// are wiped.
+void CheckValidInCodeSet(const std::string& text, const std::string& what) {
+  std::string utf8 = platform::NarrowToUtf8(text);
+  std::string back = platform::Utf8ToNarrow(utf8);
+  const bool valid = back == text;
+  platform::SecureZero(utf8.data(), utf8.size());
+  platform::SecureZero(back.data(), back.size());
+  if (!valid) {
+    throw Failure(what + " is not valid text in the locale's code set (" +
+                  platform::NarrowCodeSet() + ")");
+  }
+}
+
 // create ------------------------------------------------------------------
 
 Secret AskNewPassword(SecretInput* input) {
@@ -45,6 +62,7 @@ Secret AskNewPassword(SecretInput* input) {
   if (password.text().find('\0') != std::string::npos) {
     throw Failure("the password holds a zero byte");
   }
+  CheckValidInCodeSet(password.text(), "the password");
   return password;
 }
 
@@ -57,6 +75,7 @@ int RunCreate(const ParsedArgs& args) {
     throw Failure("the user name is over " + std::to_string(kMaxUserNameBytes) +
                   " bytes (a longer name would read back empty)");
   }
+  CheckValidInCodeSet(user, "the user name");
   const bool image_from_stdin = args.Value("image") == "-";
   const bool cert_from_stdin = args.Value("cert") == "-";
   if (image_from_stdin && cert_from_stdin) {
@@ -157,8 +176,8 @@ int RunShow(const ParsedArgs& args) {
     }
     text += "\n}\n";
   } else {
-    text = "User name:    " + CaretText(user) + "\n";
-    if (args.Has("show-pin")) text += "Password:     " + CaretText(pin) + "\n";
+    text = "User name:    " + NarrowCaretText(user) + "\n";
+    if (args.Has("show-pin")) text += "Password:     " + NarrowCaretText(pin) + "\n";
     text +=
         "Image:        " + ImageType(*record) + ", " + std::to_string(image_length) + " bytes\n";
     text += "Image size:   " + std::to_string(record->ImageWidth) + " x " +
@@ -167,8 +186,8 @@ int RunShow(const ParsedArgs& args) {
             std::to_string(cert_length) + " bytes" +
             (cert_length > 0 && !is_x509 ? " (not X.509)" : "") + "\n";
     if (is_x509) {
-      text += "  Subject:    " + cert.subject + "\n";
-      text += "  Issuer:     " + cert.issuer + "\n";
+      text += "  Subject:    " + CaretText(cert.subject) + "\n";
+      text += "  Issuer:     " + CaretText(cert.issuer) + "\n";
       text += "  Serial:     " + cert.serial + "\n";
       text += "  Not before: " + cert.not_before + "\n";
       text += "  Not after:  " + cert.not_after + "\n";
@@ -232,8 +251,10 @@ std::vector<Command> SampleCommands() {
        "  --cert FILE      the certificate (DER as a rule), at most 2048 bytes\n"
        "  --cert-type N    the certificate's type; 1 with --cert, else 0\n"
        "  --force          replace OUT.sign when it exists\n"
-       "The password takes 1 to 20 bytes. Names and passwords that the sample would\n"
-       "give back changed (white space at either end, runs of blanks) are refused.\n"
+       "The password takes 1 to 20 bytes; a line of over 1024 bytes is not read on.\n"
+       "Names and passwords that are not valid text in the locale's code set, or\n"
+       "that the sample would give back changed (white space at either end, runs of\n"
+       "blanks), are refused. Named input files must be regular files.\n"
        "A new file is made with mode 0600.\n",
        {{"user", true},
         {"image", true},
@@ -249,8 +270,13 @@ std::vector<Command> SampleCommands() {
        "Usage: sealtool show IN.sign [--json] [--show-pin]\n"
        "Prints the user name, the image's type, length, width and height, the\n"
        "certificate's type and length, and its subject, issuer, serial number and\n"
-       "validity when it is an X.509 certificate. IN.sign may be - for standard input.\n"
-       "  --json       one JSON object instead (texts in UTF-8)\n"
+       "validity when it is an X.509 certificate. IN.sign may be - for standard input;\n"
+       "a named file must be a regular file (a FIFO or device is refused).\n"
+       "Control characters in texts are shown in caret form (^[ for ESC, M-^[ for\n"
+       "U+009B) and, in UTF-8, bytes that are not valid text as \\xNN, so that no\n"
+       "text can act on the terminal.\n"
+       "  --json       one JSON object instead (texts in UTF-8, control characters\n"
+       "               as \\uXXXX)\n"
        "  --show-pin   print the password too\n",
        {{"json", false}, {"show-pin", false}},
        RunShow},

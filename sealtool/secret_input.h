@@ -5,9 +5,15 @@
 #ifndef SEALTOOL_SECRET_INPUT_H
 #define SEALTOOL_SECRET_INPUT_H
 
+#include <cstddef>
 #include <string>
 
 namespace sealtool {
+
+// The longest line taken as a secret. The longest password or PIN that
+// sealcore and the key devices hold is far shorter; the bound keeps a
+// mistaken input (a file, /dev/zero) from being read without end.
+constexpr size_t kMaxSecretLineBytes = 1024;
 
 // A secret text, wiped when it goes.
 class Secret {
@@ -37,8 +43,11 @@ class SecretInput {
   bool interactive() const { return interactive_; }
 
   // Asks for one secret. |prompt| is shown on a terminal ("Password: ");
-  // |what| names it in the message when standard input ends first
-  // ("the password"), which is a Failure.
+  // |what| names it ("the password") in the Failure when standard input
+  // ends first, and in the Failure "... is too long (over 1024 bytes)" when
+  // the line holds more than kMaxSecretLineBytes bytes before its line end:
+  // reading stops there, and on a terminal the rest of the line is
+  // discarded. Secrets are wiped from every buffer they pass through.
   Secret Ask(const std::string& prompt, const std::string& what);
 
  private:

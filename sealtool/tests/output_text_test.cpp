@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/scoped_locale.h"
+
 namespace sealtool {
 namespace {
 
@@ -17,6 +19,8 @@ TEST(OutputTextTest, EscapesAndRepairs) {
       {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong "/"
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
       {"\xE6\x9D", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // cut short
+      // C1 controls, U+0080..U+009F; U+00A0 is the first character past them.
+      {"a\xC2\x9B[2J\xC2\x80\xC2\x9F\xC2\xA0", "\"a\\u009b[2J\\u0080\\u009f\xC2\xA0\""},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.in;
 }
@@ -24,7 +28,42 @@ TEST(OutputTextTest, EscapesAndRepairs) {
 TEST(OutputTextTest, ControlBytesInCaretForm) {
   EXPECT_EQ(CaretText("Li Lei"), "Li Lei");
   EXPECT_EQ(CaretText(std::string("\x1b[31mred\x7f\n\x00", 11)), "^[[31mred^?^J^@");
-  EXPECT_EQ(CaretText("\xE6\x9D\x8E"), "\xE6\x9D\x8E");  // bytes above 0x7F pass
+  EXPECT_EQ(CaretText("\xE6\x9D\x8E"), "\xE6\x9D\x8E");  // valid UTF-8 passes
+}
+
+TEST(OutputTextTest, C1ControlsAndInvalidBytesEscaped) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"a\xC2\x9B[2Jb", "aM-^[[2Jb"},                // the one-character CSI
+      {"\xC2\x80\xC2\x85\xC2\x9F", "M-^@M-^EM-^_"},  // first, NEL, last
+      {"\xC2\xA0\xC3\xBF", "\xC2\xA0\xC3\xBF"},      // U+00A0, U+00FF pass
+      {"a\xFFz\x9B", "a\\xffz\\x9b"},                // bytes no UTF-8 starts with
+      {"\xC2", "\\xc2"},                             // cut short
+      {"\xC2\x1B", "\\xc2^["},                       // a control after a cut
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+      {"\xE6\x9D\x8E\xF0\x9F\x98\x80", "\xE6\x9D\x8E\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CaretText(c.in), c.out) << c.in;
+}
+
+TEST(OutputTextTest, NarrowTextEscapedInItsCodeSet) {
+  struct Case {
+    const char* locale;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"C.UTF-8", "a\xC2\x9B\x1b\xFF", "aM-^[^[\\xff"},
+      // GB18030 writes U+009B as four bytes, none of them a control byte.
+      {"zh_CN.GB18030", "\xD5\xC5\x81\x30\x83\x37\x1b", "\xD5\xC5M-^[^["},
+      // A lone lead byte: U+FFFD in GB18030.
+      {"zh_CN.GB18030", "a\x81", "a\x84\x31\xA4\x37"},
+  };
+  for (const Case& c : cases) {
+    ScopedLocale scoped(c.locale);
+    EXPECT_EQ(NarrowCaretText(c.in), c.out) << c.locale;
+  }
 }
 
 }  // namespace

@@ -6,9 +6,11 @@ Python's base64 module for the sample base64 variant. SEALTOOL and
 SAMPLE_FIELDS name the programs (set by CTest).
 """
 import base64
+import hashlib
 import json
 import os
 import pty
+import re
 import resource
 import select
 import shutil
@@ -139,6 +141,41 @@ class FrameTest(Folder):
                 self.assertEqual(proc.returncode, FAILURE)
                 self.assertIn(b"standard input: Bad file descriptor", proc.stderr)
 
+    def test_only_regular_files_are_read_by_name(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        sample = self.create("a.sign")
+        cases = [
+            ("show", fifo),
+            ("show", "/dev/null"),
+            ("sm3", fifo),
+            ("sm3", "/dev/null"),
+            ("b64", "encode", fifo, self.path("out.b64")),
+            ("create", self.path("new.sign"), "--user", "u", "--image", fifo),
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                # The timeout guards against a hang; it measures nothing.
+                proc = subprocess.run([SEALTOOL, *args], input=b"pw\n", capture_output=True,
+                                      timeout=10)
+                self.assertEqual(proc.returncode, FAILURE)
+                self.assertIn(b"not a regular file", proc.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.sign", "fifo"])
+        # "-" still reads standard input, a pipe here.
+        with open(sample, "rb") as f:
+            proc = subprocess.run([SEALTOOL, "show", "-"], input=f.read(),
+                                  capture_output=True, timeout=10)
+        self.assertEqual(proc.returncode, OK, proc.stderr)
+        self.assertIn(b"User name:    Li Lei\n", proc.stdout)
+
+
+def run_in_locale(locale, *args, stdin=b""):
+    """run() with LC_ALL set to |locale| (named by the variable, not installed
+    as a rule: the code set comes from the name)."""
+    proc = subprocess.run([SEALTOOL, *args], input=stdin, capture_output=True, timeout=60,
+                          env={**os.environ, "LC_ALL": locale})
+    return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
+
 
 class CreateTest(Folder):
     def test_every_field_reads_back_as_given(self):
@@ -247,6 +284,63 @@ class CreateTest(Folder):
             f.write(out)
         self.assertEqual(sample_fields(self.path("out.sign"))["PIN"], b"pw")
 
+    def test_password_line_is_read_up_to_1024_bytes(self):
+        out = self.path("long.sign")
+        cases = [
+            # standard input, message
+            (b"p" * 1024 + b"\n", "the password is over 20 bytes"),  # as before
+            (b"p" * 1024 + b"\r\n", "the password is over 20 bytes"),
+            (b"p" * 1025 + b"\n", "the password is too long (over 1024 bytes)"),
+            (b"p" * 2000 + b"\n", "the password is too long (over 1024 bytes)"),
+            ("/dev/zero", "the password is too long (over 1024 bytes)"),
+        ]
+        for stdin, message in cases:
+            with self.subTest(stdin=stdin[:8], length=len(stdin)):
+                args = [SEALTOOL, "create", out, "--user", "a", "--pin-stdin"]
+                # The timeout guards against an endless read; it measures nothing.
+                if isinstance(stdin, str):
+                    with open(stdin, "rb") as source:
+                        proc = subprocess.run(args, stdin=source, capture_output=True, timeout=10)
+                else:
+                    proc = subprocess.run(args, input=stdin, capture_output=True, timeout=10)
+                self.assertEqual(proc.returncode, FAILURE)
+                self.assertIn(message, proc.stderr.decode())
+                self.assertFalse(os.path.exists(out))
+
+    def test_text_not_valid_in_the_code_set_is_named_as_such(self):
+        cases = [
+            # locale, user name, password, message
+            ("C.UTF-8", b"a\xffb", b"pw", "the user name is not valid text in the locale's "
+             "code set (UTF-8)"),
+            ("C.UTF-8", b"\xed\xa0\x80", b"pw", "the user name is not valid"),  # a surrogate
+            ("C.UTF-8", b"u", b"p\xc3w", "the password is not valid text in the locale's "
+             "code set (UTF-8)"),
+            ("zh_CN.GB18030", b"a\x81", b"pw", "the user name is not valid text in the locale's "
+             "code set (GB18030)"),
+            ("zh_CN.GB18030", b"u", b"\x81", "the password is not valid text in the locale's "
+             "code set (GB18030)"),
+        ]
+        out = self.path("bad.sign")
+        for locale, user, password, message in cases:
+            with self.subTest(locale=locale, user=user, password=password):
+                rc, _, err = run_in_locale(locale, "create", out, "--user", user,
+                                           stdin=password + b"\n")
+                self.assertEqual(rc, FAILURE)
+                self.assertIn(message, err)
+                self.assertNotIn("white space", err)
+                self.assertFalse(os.path.exists(out))
+        # Valid text in either code set is kept: the name as UTF-8, the
+        # password byte for byte.
+        for locale, encoding in (("C.UTF-8", "utf-8"), ("zh_CN.GB18030", "gb18030")):
+            with self.subTest(locale=locale):
+                out = self.path(encoding + ".sign")
+                rc, _, err = run_in_locale(locale, "create", out, "--user", "张三".encode(encoding),
+                                           stdin="密码".encode(encoding) + b"\n")
+                self.assertEqual(rc, OK, err)
+                fields = sample_fields(out)
+                self.assertEqual((fields["UserName"], fields["PIN"]),
+                                 ("张三".encode(), "密码".encode(encoding)))
+
 
 class ShowTest(Folder):
     def test_text_and_json_with_certificate(self):
@@ -320,6 +414,125 @@ class ShowTest(Folder):
                 rc, out, err = run("show", path)
                 self.assertEqual((rc, out), (FAILURE, b""))
                 self.assertIn(message, err)
+
+    # The human form README describes, written here apart from sealtool: C0
+    # and DEL in caret form, C1 as cat -v shows it, bytes that are not UTF-8
+    # (decoded as surrogate escapes) as \\xNN.
+    @staticmethod
+    def terminal_form(text):
+        out = ""
+        for ch in text:
+            code = ord(ch)
+            if code < 0x20 or code == 0x7F:
+                out += "^" + chr(code ^ 0x40)
+            elif 0x80 <= code <= 0x9F:
+                out += "M-^" + chr((code - 0x80) ^ 0x40)
+            elif 0xDC80 <= code <= 0xDCFF:
+                out += "\\x%02x" % (code - 0xDC00)
+            else:
+                out += ch
+        return out
+
+    C1 = re.compile(rb"\xc2[\x80-\x9f]")
+
+    def test_c1_controls_in_name_and_password_cannot_reach_the_terminal(self):
+        # U+009B is a one-character CSI; U+0085 (NEL) a line end to some terminals.
+        user, password = "张\u009b2J", "p\u0085w"
+        for locale, encoding in (("C.UTF-8", "utf-8"), ("zh_CN.GB18030", "gb18030")):
+            with self.subTest(locale=locale):
+                sample = self.path(encoding + ".sign")
+                rc, _, err = run_in_locale(locale, "create", sample, "--user",
+                                           user.encode(encoding),
+                                           stdin=password.encode(encoding) + b"\n")
+                self.assertEqual(rc, OK, err)
+                self.assertEqual(sample_fields(sample)["UserName"], user.encode())
+                rc, out, err = run_in_locale(locale, "show", sample, "--show-pin")
+                self.assertEqual(rc, OK, err)
+                self.assertIn(("User name:    %s\n" % self.terminal_form(user)).encode(encoding),
+                              out)
+                self.assertIn(("Password:     %s\n" % self.terminal_form(password))
+                              .encode(encoding), out)
+                self.assertNotIn("\u009b".encode(encoding), out)
+                self.assertNotIn("\u0085".encode(encoding), out)
+                rc, out, err = run_in_locale(locale, "show", sample, "--show-pin", "--json")
+                self.assertEqual(rc, OK, err)
+                shown = json.loads(out)
+                self.assertEqual((shown["user_name"], shown["password"]), (user, password))
+                self.assertIsNone(self.C1.search(out))
+
+    def make_named_certificate(self, subject, *options, config=None):
+        """A self-signed certificate made by OpenSSL with |subject| (bytes)."""
+        key, der = self.path("named.key"), self.path("named.der")
+        env = {**os.environ, "OPENSSL_CONF": "/dev/null"}
+        extra = []
+        if config is not None:
+            extra = ["-config", self.write("req.cnf", config.encode())]
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout",
+                        key, *extra, *options, "-subj", subject, "-days", "30", "-outform",
+                        "DER", "-out", der], check=True, capture_output=True, env=env)
+        return der
+
+    def openssl_subject(self, der):
+        """The subject as OpenSSL's command line prints it in RFC 2253 form
+        with UTF-8 left as it is (str, invalid bytes as surrogate escapes);
+        None when OpenSSL cannot read the certificate."""
+        proc = subprocess.run(["openssl", "x509", "-inform", "DER", "-in", der, "-noout",
+                               "-subject", "-nameopt", "RFC2253,-esc_msb"], capture_output=True)
+        if proc.returncode != 0:
+            return None
+        line = proc.stdout.split(b"subject=", 1)[1].rstrip(b"\n")
+        return line.decode("utf-8", "surrogateescape")
+
+    def test_c1_controls_in_a_certificate_cannot_reach_the_terminal(self):
+        t61_config = "[req]\ndistinguished_name = dn\nstring_mask = default\n[dn]\n"
+        cases = [
+            # name, -subj, options, config, what the subject's CN must hold
+            ("UTF8String", "/CN=a\u009b2Jb\u0085/O=sealkit".encode(), ["-utf8"], None,
+             "a\u009b2Jb\u0085"),
+            # Without -utf8 each byte is a character; "default" lets OpenSSL
+            # store them as a T61String, which it reads as Latin-1.
+            ("T61String", b"/CN=a\x9b2Jb\xff/O=sealkit", [], t61_config, "a\u009b2Jb\u00ff"),
+        ]
+        for name, subject, options, config, cn in cases:
+            with self.subTest(name):
+                der = self.make_named_certificate(subject, *options, config=config)
+                expected = self.openssl_subject(der)
+                self.assertIn("CN=" + cn, expected)  # the fixture is what it should be
+                sample = self.create(name + ".sign", "u", b"pw", "--cert", der)
+                rc, out, err = run("show", sample)
+                self.assertEqual(rc, OK, err)
+                form = self.terminal_form(expected)
+                self.assertIn(("  Subject:    %s\n" % form).encode(), out)
+                self.assertIn(("  Issuer:     %s\n" % form).encode(), out)
+                self.assertIsNone(self.C1.search(out))
+                rc, out, err = run("show", sample, "--json")
+                self.assertEqual(rc, OK, err)
+                self.assertEqual(json.loads(out)["certificate"]["subject"], expected)
+                self.assertIsNone(self.C1.search(out))
+
+    def test_certificate_subject_that_is_not_utf8(self):
+        # A UTF8String with bytes that are not UTF-8, put into a certificate
+        # OpenSSL made (its signature no longer matches, which show does not
+        # check). OpenSSL's own reading is the oracle: what it cannot read is
+        # "not X.509"; what it can must not show as an empty subject.
+        der = self.make_named_certificate(b"/CN=XXXX/O=sealkit", "-utf8")
+        with open(der, "rb") as f:
+            data = f.read()
+        at = data.rindex(b"\x0c\x04XXXX")  # the subject's, after the issuer's
+        data = data[:at + 2] + b"a\xff\x9b" + b"b" + data[at + 6:]
+        bad = self.write("bad.der", data)
+        sample = self.create("bad.sign", "u", b"pw", "--cert", bad)
+        expected = self.openssl_subject(bad)
+        rc, out, err = run("show", sample)
+        self.assertEqual(rc, OK, err)
+        rc, json_out, err = run("show", sample, "--json")
+        self.assertEqual(rc, OK, err)
+        if expected is None:
+            self.assertIn(b"bytes (not X.509)\n", out)
+            self.assertIsNone(json.loads(json_out)["certificate"])
+        else:
+            self.assertIn(("  Subject:    %s\n" % self.terminal_form(expected)).encode(), out)
+            self.assertNotEqual(json.loads(json_out)["certificate"]["subject"], "")
 
 
 class ExportTest(Folder):
@@ -425,6 +638,23 @@ class PasswdTest(Folder):
         rc, _, err = run("passwd")
         self.assertEqual(rc, USAGE)
         self.assertIn("Please choose a signature sample file!", err)
+
+    def test_overlong_password_lines_are_not_read_on(self):
+        sample = self.create("a.sign", "u", b"old")
+        original = self.read("a.sign")
+        long_line = b"x" * 2000 + b"\n"
+        cases = [
+            (long_line, "the current password is too long (over 1024 bytes)"),
+            (b"old\n" + long_line, "the new password is too long (over 1024 bytes)"),
+            (b"old\nnew\n" + long_line,
+             "the new password's confirmation is too long (over 1024 bytes)"),
+        ]
+        for stdin, message in cases:
+            with self.subTest(message):
+                rc, _, err = run("passwd", sample, stdin=stdin)
+                self.assertEqual(rc, FAILURE)
+                self.assertIn(message, err)
+                self.assertEqual(self.read("a.sign"), original)
 
     @unittest.skipIf(os.geteuid() == 0, "root may write in a read-only folder")
     def test_write_failure_leaves_the_file(self):
@@ -732,14 +962,19 @@ class CodecTest(Folder):
         self.assertEqual(out.decode(), lines[1].split()[0] + "  -\n")
 
     def test_sm3_names_are_escaped_as_sha256sum_does(self):
-        for name in ("plain", "line\nend", "back\\slash"):
+        # sha256sum gives the line format, OpenSSL the SM3 digest.
+        names = ("plain", "line\nend", "back\\slash", "carriage\rreturn", "all\r\n\\three\r")
+        for n, name in enumerate(names):
             with self.subTest(name=name):
-                path = self.write(name, b"abc")
-                ours = run("sm3", path)[1].decode()
+                data = b"content %d" % n
+                path = self.write(name, data)
+                ours = run("sm3", path)[1]
                 theirs = subprocess.run(["sha256sum", path], capture_output=True,
-                                        text=True).stdout
-                sm3 = "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0"
-                sha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+                                        check=True).stdout
+                sm3 = subprocess.run(["openssl", "dgst", "-sm3", "-r"], input=data,
+                                     capture_output=True, check=True).stdout.split()[0]
+                sha = hashlib.sha256(data).hexdigest().encode()
+                self.assertEqual(theirs.count(sha), 1)
                 self.assertEqual(ours, theirs.replace(sha, sm3))
 
     def test_sm3_goes_on_after_a_missing_file(self):
@@ -878,6 +1113,34 @@ class TerminalTest(Folder):
         self.assertEqual(rc, OK, term.seen)
         self.assertNotIn(b"-one", term.seen)
         self.assertEqual(sample_fields(sample)["PIN"], b"new-one")
+
+    def test_password_line_on_the_terminal_is_read_up_to_1024_bytes(self):
+        cases = [
+            # typed line, message
+            ("p" * 1024, b"the password is over 20 bytes"),  # as before
+            ("p" * 1025, b"the password is too long (over 1024 bytes)"),
+            ("p" * 2000, b"the password is too long (over 1024 bytes)"),
+        ]
+        for n, (line, message) in enumerate(cases):
+            with self.subTest(length=len(line)):
+                out = self.path("t%d.sign" % n)
+                term = Terminal("create", out, "--user", "u")
+                self.addCleanup(term.close)
+                self.addCleanup(term.proc.kill)  # should it wait for more
+                term.expect("Password for the sample: ")
+                term.type(line + "\n")
+                if len(line) <= 1024:
+                    term.expect("Password again: ")
+                    term.type(line + "\n")
+                term.expect(message.decode())
+                rc, _ = term.finish()
+                self.assertEqual(rc, FAILURE, term.seen)
+                self.assertIn(message, term.seen)
+                self.assertTrue(term.echo_on())
+                self.assertFalse(os.path.exists(out))
+                # Nothing of the line is left for the next program to read
+                # from the terminal (a shell would run it).
+                self.assertEqual(select.select([term.slave], [], [], 0)[0], [])
 
     def test_pin_stdin_reads_a_line_even_with_a_terminal(self):
         master, slave = pty.openpty()
