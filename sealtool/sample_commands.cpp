@@ -31,16 +31,13 @@ std::string Field(const char* field, size_t size) {
 }
 
 // The round trip through UTF-8 gives back exactly the text that is valid in
-// the user's code set. A name that is not would be stored as U+FFFD; a
-// password, stored byte for byte, could not be typed again where it is
-// taken as text (passwd, sealpin). The copies may hold a password, so they
-// are wiped.
+// the user's code set; a name that is not would be stored as U+FFFD.
+// Passwords are not checked: they are kept byte for byte, and passwd takes
+// them back as bytes.
 void CheckValidInCodeSet(const std::string& text, const std::string& what) {
   std::string utf8 = platform::NarrowToUtf8(text);
   std::string back = platform::Utf8ToNarrow(utf8);
   const bool valid = back == text;
-  platform::SecureZero(utf8.data(), utf8.size());
-  platform::SecureZero(back.data(), back.size());
   if (!valid) {
     throw Failure(what + " is not valid text in the locale's code set (" +
                   platform::NarrowCodeSet() + ")");
@@ -62,7 +59,6 @@ Secret AskNewPassword(SecretInput* input) {
   if (password.text().find('\0') != std::string::npos) {
     throw Failure("the password holds a zero byte");
   }
-  CheckValidInCodeSet(password.text(), "the password");
   return password;
 }
 
@@ -252,9 +248,9 @@ std::vector<Command> SampleCommands() {
        "  --cert-type N    the certificate's type; 1 with --cert, else 0\n"
        "  --force          replace OUT.sign when it exists\n"
        "The password takes 1 to 20 bytes; a line of over 1024 bytes is not read on.\n"
-       "Names and passwords that are not valid text in the locale's code set, or\n"
-       "that the sample would give back changed (white space at either end, runs of\n"
-       "blanks), are refused. Named input files must be regular files.\n"
+       "Names that are not valid text in the locale's code set, and names and\n"
+       "passwords that the sample would give back changed (white space at either end,\n"
+       "runs of blanks), are refused; a password is otherwise kept byte for byte. Named input files must be regular files.\n"
        "A new file is made with mode 0600.\n",
        {{"user", true},
         {"image", true},

@@ -313,11 +313,7 @@ class CreateTest(Folder):
             ("C.UTF-8", b"a\xffb", b"pw", "the user name is not valid text in the locale's "
              "code set (UTF-8)"),
             ("C.UTF-8", b"\xed\xa0\x80", b"pw", "the user name is not valid"),  # a surrogate
-            ("C.UTF-8", b"u", b"p\xc3w", "the password is not valid text in the locale's "
-             "code set (UTF-8)"),
             ("zh_CN.GB18030", b"a\x81", b"pw", "the user name is not valid text in the locale's "
-             "code set (GB18030)"),
-            ("zh_CN.GB18030", b"u", b"\x81", "the password is not valid text in the locale's "
              "code set (GB18030)"),
         ]
         out = self.path("bad.sign")
@@ -329,6 +325,11 @@ class CreateTest(Folder):
                 self.assertIn(message, err)
                 self.assertNotIn("white space", err)
                 self.assertFalse(os.path.exists(out))
+        # A password is kept byte for byte, valid text or not: passwd takes
+        # it back as bytes.
+        rc, _, err = run_in_locale("C.UTF-8", "create", out, "--user", "u", stdin=b"p\xc3w\n")
+        self.assertEqual(rc, OK, err)
+        self.assertEqual(sample_fields(out)["PIN"], b"p\xc3w")
         # Valid text in either code set is kept: the name as UTF-8, the
         # password byte for byte.
         for locale, encoding in (("C.UTF-8", "utf-8"), ("zh_CN.GB18030", "gb18030")):
