@@ -11,6 +11,9 @@
 // byte length of the exponent's value and the word length of the modulus,
 // never on the bits of either. (The conversions from and to CBigNum, and CBigNum's own
 // arithmetic, are not constant-time.)
+//
+// Moduli of 8, 16 and 24 words take products with MULX and ADX on x86-64
+// processors that have them; the results are the same on every path.
 #ifndef CARDCRYPT_RSA_MONTGOMERY_H
 #define CARDCRYPT_RSA_MONTGOMERY_H
 
