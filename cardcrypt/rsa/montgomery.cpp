@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cardcrypt/rsa/montgomery_testing.h"
 #include "cardcrypt/rsa/montgomery_x86.h"
 #include "platform/secure_zero.h"
 

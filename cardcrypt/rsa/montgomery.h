@@ -40,20 +40,6 @@ bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNu
 bool MontgomeryPowMod(const CBigNum& base, const uint8_t* exponent, int length,
                       const CBigNum& modulus, CBigNum* result);
 
-// What the last MontgomeryPowMod on this thread did, for tests that show the
-// work does not depend on the exponent's bits.
-struct MontgomeryTrace {
-  uint64_t multiplications = 0;  // Montgomery products, squarings included
-  uint64_t tableReads = 0;       // table entries read, one per entry per lookup
-  uint64_t sequenceHash = 0;     // the order of squarings, products and lookups
-};
-const MontgomeryTrace& LastMontgomeryTrace();
-
-// Products of 8, 16 and 24 words use MULX and ADX where the processor has
-// them. With |portable| true, later exponentiations on this thread use the
-// portable code instead, so that tests can check both on one machine.
-void MontgomeryPortableOnlyForTesting(bool portable);
-
 }  // namespace cardcrypt
 
 #endif

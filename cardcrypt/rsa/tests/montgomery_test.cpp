@@ -2,6 +2,7 @@
 // property that makes it fit for private exponents: the same work, in the
 // same order, for every exponent of a given length.
 #include "cardcrypt/rsa/montgomery.h"
+#include "cardcrypt/rsa/montgomery_testing.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
