@@ -1,4 +1,4 @@
-// Loads and stores of 32- and 64-bit words at any address in a stated byte
+// Loads and stores of 16-, 32- and 64-bit words at any address in a stated byte
 // order, whatever the processor's own. Compilers turn each into a single
 // load or store (with a byte swap where the orders differ).
 #ifndef PLATFORM_BYTE_ORDER_H
@@ -7,6 +7,10 @@
 #include <cstdint>
 
 namespace platform {
+
+inline uint16_t Load16Le(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+inline uint16_t Load16Be(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 inline uint32_t Load32Le(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace sealpin {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr uint32_t kPlainTextHead = 15;  // introducer, label, size 12, 12 bytes
 constexpr uint32_t kImageDescriptor = 10;
 constexpr uint8_t kTrailer = 0x3B;
 
-uint32_t Load16Le(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
+using platform::Load16Le;
 
 // 3 x 2^(n+1) bytes when bit 7 of |packed| is set.
 uint32_t ColourTableSize(uint8_t packed) {

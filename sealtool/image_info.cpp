@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace sealtool {
 
 namespace {
 
-uint32_t Load16Le(const unsigned char* p) { return p[0] | (uint32_t{p[1]} << 8); }
-uint32_t Load16Be(const unsigned char* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+using platform::Load16Be;
+using platform::Load16Le;
+
 uint32_t Load32Be(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }

@@ -11,6 +11,9 @@
 // byte length of the exponent's value and the word length of the modulus,
 // never on the bits of either. (The conversions from and to CBigNum, and CBigNum's own
 // arithmetic, are not constant-time.)
+//
+// Moduli of 8, 16 and 24 words take products with MULX and ADX on x86-64
+// processors that have them; the results are the same on every path.
 #ifndef CARDCRYPT_RSA_MONTGOMERY_H
 #define CARDCRYPT_RSA_MONTGOMERY_H
 
@@ -36,20 +39,6 @@ bool MontgomeryPowMod(const CBigNum& base, const CBigNum& exponent, const CBigNu
 // work.
 bool MontgomeryPowMod(const CBigNum& base, const uint8_t* exponent, int length,
                       const CBigNum& modulus, CBigNum* result);
-
-// What the last MontgomeryPowMod on this thread did, for tests that show the
-// work does not depend on the exponent's bits.
-struct MontgomeryTrace {
-  uint64_t multiplications = 0;  // Montgomery products, squarings included
-  uint64_t tableReads = 0;       // table entries read, one per entry per lookup
-  uint64_t sequenceHash = 0;     // the order of squarings, products and lookups
-};
-const MontgomeryTrace& LastMontgomeryTrace();
-
-// Products of 8, 16 and 24 words use MULX and ADX where the processor has
-// them. With |portable| true, later exponentiations on this thread use the
-// portable code instead, so that tests can check both on one machine.
-void MontgomeryPortableOnlyForTesting(bool portable);
 
 }  // namespace cardcrypt
 

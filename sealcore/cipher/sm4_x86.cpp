@@ -2,25 +2,15 @@
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "platform/secure_zero.h"
-
-// GCC's target pragmas compile the rounds once per engine; other compilers
-// (and other processors) use the table code only.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
-#define SEALCORE_SM4_X86 1
-#include <cpuid.h>
-// GCC 12's AVX-512 intrinsics start from a deliberately undefined vector,
-// which its own -Wuninitialized then reports inside the header.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
+#include "platform/x86_intrinsics.h"
 
 namespace sealcore {
 
-#ifdef SEALCORE_SM4_X86
+// GCC's target pragmas compile the rounds once per engine; other compilers
+// (and other processors) use the table code only.
+#ifdef PLATFORM_X86_TARGET_INTRINSICS
 
 // The SM4 S-box is an inversion in GF(2^8) between two affine maps, as the
 // AES S-box is, and the two fields are isomorphic. So the SM4 S-box is the
@@ -186,44 +176,17 @@ inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
 }  // namespace gfni_avx512
 #pragma GCC pop_options
 
-namespace {
-
-// Leaf 7's ECX feature bits (GFNI, VAES), which older compilers cannot name
-// in __builtin_cpu_supports.
-unsigned Leaf7Ecx() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) ? c : 0;
-}
-
-bool HasGfni() { return (Leaf7Ecx() & bit_GFNI) && __builtin_cpu_supports("ssse3"); }
-
-// __builtin_cpu_supports also checks that the system saves the wide
-// registers, so a kernel without AVX-512 state never gets these engines.
-bool HasVaesAvx2() {
-  return (Leaf7Ecx() & bit_VAES) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("aes");
-}
-
-bool HasGfniAvx512() {
-  return (Leaf7Ecx() & bit_GFNI) && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512bw");
-}
-
-}  // namespace
-
 bool Sm4VectorEngineAvailable(Sm4VectorEngine engine) {
-  static const bool aesni = __builtin_cpu_supports("aes") && __builtin_cpu_supports("ssse3");
-  static const bool gfni = HasGfni();
-  static const bool vaesAvx2 = HasVaesAvx2();
-  static const bool gfniAvx512 = HasGfniAvx512();
+  const platform::CpuFeatureSet& cpu = platform::CpuFeatures();
   switch (engine) {
     case Sm4VectorEngine::kVaesAvx2:
-      return vaesAvx2;
+      return cpu.vaes && cpu.avx2 && cpu.aesni;
     case Sm4VectorEngine::kGfniAvx512:
-      return gfniAvx512;
+      return cpu.gfni && cpu.avx512f && cpu.avx512bw;
     case Sm4VectorEngine::kAesni:
-      return aesni;
+      return cpu.aesni && cpu.ssse3;
     case Sm4VectorEngine::kGfni:
-      return gfni;
+      return cpu.gfni && cpu.ssse3;
     default:
       return true;
   }

@@ -2,12 +2,14 @@
 // property that makes it fit for private exponents: the same work, in the
 // same order, for every exponent of a given length.
 #include "cardcrypt/rsa/montgomery.h"
+#include "cardcrypt/rsa/montgomery_testing.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/rand.h>
 
 #include <random>
+#include <vector>
 
 #include "bn_oracle.h"
 
@@ -112,38 +114,83 @@ TEST(Montgomery, RefusesWhatItCannotTake) {
   EXPECT_EQ(Hex(out), "4D");
 }
 
-// Exponents of one length and very different bits (all ones, a single
-// high bit, alternating, random) cost the same number of products and table
-// reads, in the same order.
+// Sets the product path for the rest of a scope, whatever ends it.
+class ScopedPortableOnly {
+ public:
+  explicit ScopedPortableOnly(bool portable) { MontgomeryPortableOnlyForTesting(portable); }
+  ~ScopedPortableOnly() { MontgomeryPortableOnlyForTesting(false); }
+  ScopedPortableOnly(const ScopedPortableOnly&) = delete;
+  ScopedPortableOnly& operator=(const ScopedPortableOnly&) = delete;
+};
+
+struct ExponentCase {
+  const char* name;
+  std::vector<uint8_t> bytes;  // big-endian
+};
+
+// Exponents of one byte length and very different bits (all ones, all
+// zeros, a single high or low bit, alternating, random) cost the same
+// products and table reads, in the same order, on each product path. The
+// traces are compared with each other, not with a count worked out from
+// the exponentiation's method, so that the test holds for any method that
+// keeps the property. A shorter exponent must cost less, which shows that
+// the trace counts the work at all. Every result is checked against
+// BN_mod_exp too.
 TEST(Montgomery, WorkDoesNotDependOnTheExponentsBits) {
+  constexpr size_t kLength = 128;  // bytes, as long as the modulus
   const Bn m = RandomBits(1024, true, true);
   const CBigNum mod = FromBn(m.get());
-  const CBigNum base = FromBn(RandomBits(1000, false, false).get());
-  std::vector<CBigNum> exponents;
-  CBigNum ones, single, alternating;
-  for (int i = 0; i < 1024; ++i) {
-    ones.SetBit(i);
-    if (i % 2 == 0) alternating.SetBit(i);
-  }
-  single.SetBit(1023);
-  alternating.SetBit(1023);
-  exponents = {ones, single, alternating, FromBn(RandomBits(1024, false, true).get())};
-  MontgomeryTrace first;
-  for (size_t i = 0; i < exponents.size(); ++i) {
+  const Bn base = RandomBits(1000, false, false);
+  std::vector<uint8_t> random(kLength);
+  ASSERT_EQ(RAND_bytes(random.data(), int(kLength)), 1);
+  std::vector<uint8_t> alternating(kLength, 0x55);
+  alternating[0] = 0xd5;  // and the top bit
+  std::vector<uint8_t> highBit(kLength, 0), lowBit(kLength, 0);
+  highBit[0] = 0x80;
+  lowBit[kLength - 1] = 0x01;
+  const ExponentCase cases[] = {
+      {"all ones", std::vector<uint8_t>(kLength, 0xff)},
+      {"single high bit", highBit},
+      {"alternating", alternating},
+      {"random", random},
+      {"all zeros", std::vector<uint8_t>(kLength, 0)},
+      {"single low bit", lowBit},
+  };
+  const ExponentCase shorter = {"half as long", std::vector<uint8_t>(kLength / 2, 0xff)};
+
+  auto run = [&](const ExponentCase& c) {
     CBigNum out;
-    ASSERT_TRUE(MontgomeryPowMod(base, exponents[i], mod, &out));
+    EXPECT_TRUE(
+        MontgomeryPowMod(FromBn(base.get()), c.bytes.data(), int(c.bytes.size()), mod, &out));
     const MontgomeryTrace trace = LastMontgomeryTrace();
-    if (i == 0) {
-      first = trace;
-      // 205 windows of five squarings and one product, the table (the base
-      // converted, then 30 products), and the conversion out.
-      EXPECT_EQ(trace.multiplications, 205u * 6 + 1 + 30 + 1);
-      EXPECT_EQ(trace.tableReads, 205u * 32);
-      continue;
-    }
-    EXPECT_EQ(trace.multiplications, first.multiplications) << i;
-    EXPECT_EQ(trace.tableReads, first.tableReads) << i;
-    EXPECT_EQ(trace.sequenceHash, first.sequenceHash) << i;
+    Bn e(BN_bin2bn(c.bytes.data(), int(c.bytes.size()), nullptr));
+    EXPECT_EQ(Hex(out), Expected(base.get(), e.get(), m.get())) << c.name;
+    return trace;
+  };
+
+  auto expectSame = [](const MontgomeryTrace& trace, const MontgomeryTrace& first,
+                       const char* name) {
+    EXPECT_EQ(trace.multiplications, first.multiplications) << name;
+    EXPECT_EQ(trace.tableReads, first.tableReads) << name;
+    EXPECT_EQ(trace.sequenceHash, first.sequenceHash) << name;
+  };
+
+  for (bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable products" : "fastest products");
+    ScopedPortableOnly path(portable);
+    const MontgomeryTrace first = run(cases[0]);
+    for (const ExponentCase& c : cases) expectSame(run(c), first, c.name);
+    // The CBigNum overload takes as many bytes as the exponent's bit length
+    // needs: 128 for any 1024-bit exponent.
+    CBigNum out;
+    ASSERT_TRUE(MontgomeryPowMod(FromBn(base.get()), FromBn(RandomBits(1024, false, true).get()),
+                                 mod, &out));
+    expectSame(LastMontgomeryTrace(), first, "CBigNum overload");
+
+    const MontgomeryTrace less = run(shorter);
+    EXPECT_LT(less.multiplications, first.multiplications);
+    EXPECT_LT(less.tableReads, first.tableReads);
+    EXPECT_NE(less.sequenceHash, first.sequenceHash);
   }
 }
 
