@@ -9,7 +9,14 @@
 namespace cardcrypt {
 namespace {
 
-using u128 = unsigned __int128;
+using Word = MontgomeryWord;
+constexpr int kWordBits = kMontgomeryWordBits;
+// Twice a word: a product, or a sum with its carry.
+#ifdef __SIZEOF_INT128__
+using DWord = unsigned __int128;
+#else
+using DWord = uint64_t;
+#endif
 
 // (c2 c1 c0) += x * y. On x86-64 one MUL and a chain of three ADD/ADC: GCC
 // keeps the 128-bit product of the portable form in memory, which costs the
@@ -27,12 +34,12 @@ inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t&
       : "cc");
 }
 #else
-// The high word of a product is at most 2^64 - 2, so adding the low word's
+// The high word of a product is at most 2^w - 2, so adding the low word's
 // carry to it cannot overflow.
-inline void MulAdd(uint64_t x, uint64_t y, uint64_t& c0, uint64_t& c1, uint64_t& c2) {
-  const u128 p = u128(x) * y;
-  const uint64_t lo = uint64_t(p);
-  uint64_t hi = uint64_t(p >> 64);
+inline void MulAdd(Word x, Word y, Word& c0, Word& c1, Word& c2) {
+  const DWord p = DWord(x) * y;
+  const Word lo = Word(p);
+  Word hi = Word(p >> kWordBits);
   c0 += lo;
   hi += c0 < lo;
   c1 += hi;
@@ -56,29 +63,32 @@ void Note(MontgomeryTrace* trace, uint64_t event) {
 }
 
 struct Words {
-  uint64_t w[kMontgomeryMaxWords] = {};
+  Word w[kMontgomeryMaxWords] = {};
 };
 
-// The low |n| words of |x| (a value below 2^(64n)).
-void ToWords(const CBigNum& x, int n, uint64_t* out) {
-  std::memset(out, 0, sizeof(uint64_t) * n);
+// The low |n| words of |x| (a value below 2^(wn)).
+void ToWords(const CBigNum& x, int n, Word* out) {
+  std::memset(out, 0, sizeof(Word) * n);
   for (int i = 0; i < x.LimbCount(); ++i) {
     const int bit = i * CBigNum::kLimbBits;
-    const uint64_t limb = x.Limb(i);
-    if (bit / 64 >= n) break;
-    out[bit / 64] |= limb << (bit % 64);
-    if (bit % 64 > 64 - CBigNum::kLimbBits && bit / 64 + 1 < n) {
-      out[bit / 64 + 1] |= limb >> (64 - bit % 64);
+    const Word limb = x.Limb(i);
+    if (bit / kWordBits >= n) break;
+    out[bit / kWordBits] |= limb << (bit % kWordBits);
+    if (bit % kWordBits > kWordBits - CBigNum::kLimbBits && bit / kWordBits + 1 < n) {
+      out[bit / kWordBits + 1] |= limb >> (kWordBits - bit % kWordBits);
     }
   }
 }
 
-void FromWords(const uint64_t* w, int n, CBigNum* out) {
-  uint8_t bytes[8 * kMontgomeryMaxWords];
+void FromWords(const Word* w, int n, CBigNum* out) {
+  constexpr int kBytes = sizeof(Word);
+  uint8_t bytes[kBytes * kMontgomeryMaxWords];
   for (int i = 0; i < n; ++i) {
-    for (int b = 0; b < 8; ++b) bytes[8 * (n - 1 - i) + (7 - b)] = uint8_t(w[i] >> (8 * b));
+    for (int b = 0; b < kBytes; ++b) {
+      bytes[kBytes * (n - 1 - i) + (kBytes - 1 - b)] = uint8_t(w[i] >> (8 * b));
+    }
   }
-  out->FromBytes(bytes, 8 * n);
+  out->FromBytes(bytes, kBytes * n);
   platform::SecureZero(bytes, sizeof bytes);
 }
 
@@ -89,25 +99,26 @@ template <int kN>
 class Montgomery {
  public:
   // |m| odd, above 1, of kN words when kN is not 0.
-  explicit Montgomery(const CBigNum& m) : n_(kN ? kN : (m.BitLength() + 63) / 64) {
+  explicit Montgomery(const CBigNum& m)
+      : n_(kN ? kN : (m.BitLength() + kWordBits - 1) / kWordBits) {
     ToWords(m, n_, m_.w);
-    // -m^-1 mod 2^64 by Newton's iteration: each step doubles the correct
+    // -m^-1 mod 2^w by Newton's iteration: each step doubles the correct
     // low bits, from the three that an odd m already gives.
-    uint64_t inv = m_.w[0];
+    Word inv = m_.w[0];
     for (int i = 0; i < 6; ++i) inv *= 2 - m_.w[0] * inv;
     m0inv_ = 0 - inv;
-    // R mod m, R = 2^(64n): m's top bit doubled up to bit 64n.
+    // R mod m, R = 2^(wn): m's top bit doubled up to bit wn.
     const int bits = m.BitLength();
-    one_.w[(bits - 1) / 64] = uint64_t{1} << ((bits - 1) % 64);
-    for (int i = bits - 1; i < 64 * n_; ++i) Double(one_.w);
-    // R^2 mod m is the Montgomery form of R = 2^(64n): from the form of 2
-    // (2R mod m), square and double along the bits of 64n. A CBigNum
-    // division of the 128n-bit R^2 by m took a tenth of an exponentiation.
-    uint64_t two[kMontgomeryMaxWords];
+    one_.w[(bits - 1) / kWordBits] = Word{1} << ((bits - 1) % kWordBits);
+    for (int i = bits - 1; i < kWordBits * n_; ++i) Double(one_.w);
+    // R^2 mod m is the Montgomery form of R = 2^(wn): from the form of 2
+    // (2R mod m), square and double along the bits of wn. A CBigNum
+    // division of the 2wn-bit R^2 by m took a tenth of an exponentiation.
+    Word two[kMontgomeryMaxWords];
     std::memcpy(two, one_.w, sizeof two);
     Double(two);
     std::memcpy(r2_.w, two, sizeof two);
-    const int exponent = 64 * n_;
+    const int exponent = kWordBits * n_;
     int top = 31 - __builtin_clz(uint32_t(exponent));
     for (int b = top - 1; b >= 0; --b) {
       Square(r2_.w, r2_.w);
@@ -128,7 +139,7 @@ class Montgomery {
   Montgomery& operator=(const Montgomery&) = delete;
 
   int words() const { return kN ? kN : n_; }
-  const uint64_t* one() const { return one_.w; }
+  const Word* one() const { return one_.w; }
   // Products and squarings since construction, the constructor's own not
   // counted.
   uint64_t products() const { return products_; }
@@ -138,13 +149,13 @@ class Montgomery {
   // a and b and those of q and m that fall in the column go into a
   // three-word accumulator held in registers, the low n columns choosing q
   // so that they vanish; then one subtraction kept or dropped by a mask.
-  void Multiply(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+  void Multiply(const Word* a, const Word* b, Word* out) const {
     Product</*kSquare=*/false>(a, b, out);
   }
 
   // out := a * a / R mod m: as Multiply, but each column's products a[j] *
   // a[i - j] come in equal pairs, so half of them are formed and doubled.
-  void Square(const uint64_t* a, uint64_t* out) const {
+  void Square(const Word* a, Word* out) const {
     if constexpr (MontgomeryAdxHasWords(kN)) {
       if (adx_) {
         ++products_;
@@ -155,10 +166,10 @@ class Montgomery {
     Product</*kSquare=*/true>(a, a, out);
   }
 
-  void ToMontgomery(const uint64_t* x, uint64_t* out) const { Multiply(x, r2_.w, out); }
+  void ToMontgomery(const Word* x, Word* out) const { Multiply(x, r2_.w, out); }
 
-  void FromMontgomery(const uint64_t* x, uint64_t* out) const {
-    uint64_t unit[kMontgomeryMaxWords] = {1};
+  void FromMontgomery(const Word* x, Word* out) const {
+    Word unit[kMontgomeryMaxWords] = {1};
     Multiply(x, unit, out);
   }
 
@@ -166,34 +177,33 @@ class Montgomery {
   // Column i's products of a and b into (c2 c1 c0): a[j] * b[i - j] for j
   // from |from| to |to|.
   template <bool kSquare>
-  static void Column(const uint64_t* a, const uint64_t* b, int i, int from, int to, uint64_t& c0,
-                     uint64_t& c1, uint64_t& c2) {
+  static void Column(const Word* a, const Word* b, int i, int from, int to, Word& c0, Word& c1,
+                     Word& c2) {
     if (!kSquare) {
       for (int j = from; j <= to; ++j) MulAdd(a[j], b[i - j], c0, c1, c2);
       return;
     }
-    uint64_t s0 = 0, s1 = 0, s2 = 0;
+    Word s0 = 0, s1 = 0, s2 = 0;
     int j = from;
     for (; j < i - j; ++j) MulAdd(a[j], a[i - j], s0, s1, s2);
-    // Twice the pairs: below n * 2^129, so three words hold it.
-    s2 = s2 << 1 | s1 >> 63;
-    s1 = s1 << 1 | s0 >> 63;
+    // Twice the pairs: below n * 2^(2w+1), so three words hold it.
+    s2 = s2 << 1 | s1 >> (kWordBits - 1);
+    s1 = s1 << 1 | s0 >> (kWordBits - 1);
     s0 <<= 1;
     if (j == i - j && j <= to) MulAdd(a[j], a[j], s0, s1, s2);
     AddTo(s0, s1, s2, c0, c1, c2);
   }
 
-  static void AddTo(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t& c0, uint64_t& c1,
-                    uint64_t& c2) {
-    const u128 low = u128(c0) + s0;
-    c0 = uint64_t(low);
-    const u128 mid = u128(c1) + s1 + uint64_t(low >> 64);
-    c1 = uint64_t(mid);
-    c2 += s2 + uint64_t(mid >> 64);
+  static void AddTo(Word s0, Word s1, Word s2, Word& c0, Word& c1, Word& c2) {
+    const DWord low = DWord(c0) + s0;
+    c0 = Word(low);
+    const DWord mid = DWord(c1) + s1 + Word(low >> kWordBits);
+    c1 = Word(mid);
+    c2 += s2 + Word(mid >> kWordBits);
   }
 
   template <bool kSquare>
-  void Product(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+  void Product(const Word* a, const Word* b, Word* out) const {
     ++products_;
     if constexpr (MontgomeryAdxHasWords(kN)) {
       if (adx_) {
@@ -202,10 +212,10 @@ class Montgomery {
       }
     }
     const int n = words();
-    const uint64_t* m = m_.w;
-    uint64_t* q = scratch_.q;
-    uint64_t* t = scratch_.t;
-    uint64_t c0 = 0, c1 = 0, c2 = 0;
+    const Word* m = m_.w;
+    Word* q = scratch_.q;
+    Word* t = scratch_.t;
+    Word c0 = 0, c1 = 0, c2 = 0;
     for (int i = 0; i < n; ++i) {
       Column<kSquare>(a, b, i, 0, i, c0, c1, c2);
       for (int j = 0; j < i; ++j) MulAdd(q[j], m[i - j], c0, c1, c2);
@@ -229,29 +239,29 @@ class Montgomery {
 
   // out := t or t - m, t of n + 1 words below 2m: keep t - m unless it
   // borrowed past t's top word.
-  void Reduce(const uint64_t* t, uint64_t* out) const {
+  void Reduce(const Word* t, Word* out) const {
     const int n = words();
-    const uint64_t* m = m_.w;
-    uint64_t* d = scratch_.d;
-    uint64_t borrow = 0;
+    const Word* m = m_.w;
+    Word* d = scratch_.d;
+    Word borrow = 0;
     for (int j = 0; j < n; ++j) {
-      const u128 diff = u128(t[j]) - m[j] - borrow;
-      d[j] = uint64_t(diff);
-      borrow = uint64_t(diff >> 64) & 1;
+      const DWord diff = DWord(t[j]) - m[j] - borrow;
+      d[j] = Word(diff);
+      borrow = Word(diff >> kWordBits) & 1;
     }
-    const uint64_t keepT = 0 - uint64_t(borrow > t[n]);  // all ones: t < m
+    const Word keepT = 0 - Word(borrow > t[n]);  // all ones: t < m
     for (int j = 0; j < n; ++j) out[j] = (t[j] & keepT) | (d[j] & ~keepT);
   }
 
   // x := 2x mod m, for x below m: the shifted value, less m unless that
   // borrows past the bit shifted out.
-  void Double(uint64_t* x) const {
+  void Double(Word* x) const {
     const int n = words();
-    uint64_t* t = scratch_.t;
-    uint64_t carry = 0;
+    Word* t = scratch_.t;
+    Word carry = 0;
     for (int j = 0; j < n; ++j) {
       t[j] = x[j] << 1 | carry;
-      carry = x[j] >> 63;
+      carry = x[j] >> (kWordBits - 1);
     }
     t[n] = carry;
     Reduce(t, x);
@@ -259,14 +269,14 @@ class Montgomery {
 
   int n_;
   Words m_, one_, r2_;
-  uint64_t m0inv_;
+  Word m0inv_;
   // The products' work areas, kept for the life of the object and wiped
   // once by the destructor rather than after every product.
   struct Scratch {
-    uint64_t t[kMontgomeryMaxWords + 2];
-    uint64_t square[2 * kMontgomeryMaxWords + 1];
-    uint64_t q[kMontgomeryMaxWords];
-    uint64_t d[kMontgomeryMaxWords];
+    Word t[kMontgomeryMaxWords + 2];
+    Word square[2 * kMontgomeryMaxWords + 1];
+    Word q[kMontgomeryMaxWords];
+    Word d[kMontgomeryMaxWords];
   };
   mutable Scratch scratch_ = {};
   mutable uint64_t products_ = 0;
@@ -276,12 +286,12 @@ class Montgomery {
 };
 
 // table[index] into |out|, reading every entry and keeping one by a mask.
-void Select(const uint64_t (*table)[kMontgomeryMaxWords], int n, uint32_t index, uint64_t* out,
+void Select(const Word (*table)[kMontgomeryMaxWords], int n, uint32_t index, Word* out,
             MontgomeryTrace* trace) {
-  std::memset(out, 0, sizeof(uint64_t) * n);
+  std::memset(out, 0, sizeof(Word) * n);
   for (uint32_t e = 0; e < kTableSize; ++e) {
     ++trace->tableReads;
-    const uint64_t mask = 0 - uint64_t(((e ^ index) - 1) >> 31 & 1);  // e == index
+    const Word mask = 0 - Word(((e ^ index) - 1) >> 31 & 1);  // e == index
     for (int j = 0; j < n; ++j) out[j] |= table[e][j] & mask;
   }
 }
@@ -310,17 +320,17 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent
   MontgomeryTrace trace;
 
   // table[i] = base^i in Montgomery form.
-  uint64_t table[kTableSize][kMontgomeryMaxWords];
-  uint64_t x[kMontgomeryMaxWords], acc[kMontgomeryMaxWords], pick[kMontgomeryMaxWords];
+  Word table[kTableSize][kMontgomeryMaxWords];
+  Word x[kMontgomeryMaxWords], acc[kMontgomeryMaxWords], pick[kMontgomeryMaxWords];
   ToWords(base % modulus, n, x);
-  std::memcpy(table[0], mont.one(), sizeof(uint64_t) * n);
+  std::memcpy(table[0], mont.one(), sizeof(Word) * n);
   mont.ToMontgomery(x, table[1]);
   for (int i = 2; i < kTableSize; ++i) mont.Multiply(table[i - 1], table[1], table[i]);
 
   // Windows from the top: five squarings, then one product by the table
   // entry of the window, zero windows included.
   const int windows = (exponent.bits() + kWindowBits - 1) / kWindowBits;
-  std::memcpy(acc, mont.one(), sizeof(uint64_t) * n);
+  std::memcpy(acc, mont.one(), sizeof(Word) * n);
   for (int w = windows - 1; w >= 0; --w) {
     for (int s = 0; s < kWindowBits; ++s) {
       Note(&trace, 1);
@@ -355,15 +365,16 @@ bool MontgomeryPowMod(const CBigNum& base, const uint8_t* exponentBytes, int len
   tTrace = MontgomeryTrace{};
   const Exponent exponent{exponentBytes, length > 0 ? length : 0};
   // 512-bit primes of 1024-bit keys, 1024- and 1530-bit moduli.
-  switch ((bits + 63) / 64) {
-    case 8:
-      PowModWords(Montgomery<8>(modulus), base, exponent, modulus, result);
+  constexpr int k512 = 512 / kWordBits, k1024 = 1024 / kWordBits, k1536 = 1536 / kWordBits;
+  switch ((bits + kWordBits - 1) / kWordBits) {
+    case k512:
+      PowModWords(Montgomery<k512>(modulus), base, exponent, modulus, result);
       break;
-    case 16:
-      PowModWords(Montgomery<16>(modulus), base, exponent, modulus, result);
+    case k1024:
+      PowModWords(Montgomery<k1024>(modulus), base, exponent, modulus, result);
       break;
-    case 24:
-      PowModWords(Montgomery<24>(modulus), base, exponent, modulus, result);
+    case k1536:
+      PowModWords(Montgomery<k1536>(modulus), base, exponent, modulus, result);
       break;
     default:
       PowModWords(Montgomery<0>(modulus), base, exponent, modulus, result);

@@ -1,4 +1,4 @@
-// Modular exponentiation by Montgomery multiplication on 64-bit words, for
+// Modular exponentiation by Montgomery multiplication on machine words, for
 // the odd moduli of RSA. CBigNum stays the library's number type; values are
 // converted to words at the start of an exponentiation and back at its end.
 //
@@ -12,8 +12,12 @@
 // never on the bits of either. (The conversions from and to CBigNum, and CBigNum's own
 // arithmetic, are not constant-time.)
 //
-// Moduli of 8, 16 and 24 words take products with MULX and ADX on x86-64
-// processors that have them; the results are the same on every path.
+// Words are 64 bits where the compiler has a 128-bit product type, and 32
+// bits elsewhere (i386, 32-bit Windows), whose processors multiply 32 by 32
+// bits into 64 directly: four such products emulating one 64-bit product
+// would be the slow way. Moduli of 8, 16 and 24 64-bit words take products
+// with MULX and ADX on x86-64 processors that have them; the results are
+// the same on every path and every word size.
 #ifndef CARDCRYPT_RSA_MONTGOMERY_H
 #define CARDCRYPT_RSA_MONTGOMERY_H
 
@@ -26,7 +30,14 @@ namespace cardcrypt {
 // The largest modulus: R^2 mod m is formed as a CBigNum square, which must
 // fit, so half a CBigNum (1530 bits, the library's RSA limit) in 24 words.
 constexpr int kMontgomeryMaxBits = CBigNum::kMaxBits / 2;
-constexpr int kMontgomeryMaxWords = (kMontgomeryMaxBits + 63) / 64;
+#ifdef __SIZEOF_INT128__
+using MontgomeryWord = uint64_t;
+#else
+using MontgomeryWord = uint32_t;
+#endif
+constexpr int kMontgomeryWordBits = 8 * sizeof(MontgomeryWord);
+constexpr int kMontgomeryMaxWords =
+    (kMontgomeryMaxBits + kMontgomeryWordBits - 1) / kMontgomeryWordBits;
 
 // base^exponent mod modulus for an odd |modulus| above 1 of at most
 // kMontgomeryMaxBits bits. |base| may be any CBigNum (it is reduced first).

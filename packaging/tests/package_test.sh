@@ -5,9 +5,10 @@
 # sealtool --version from there, checks the dependencies (dpkg-shlibdeps'
 # and the declared ones), and runs lintian on the package (no error, and no
 # warning about permissions, allowed).
-# Usage: package_test.sh BUILD_DIR SCRATCH_DIR
+# Usage: package_test.sh BUILD_DIR SCRATCH_DIR WITH_SEALPIN (1 or 0: whether
+# the build has the dialog, which the i386 build leaves out)
 set -euo pipefail
-build=$(cd "$1" && pwd) scratch=$2
+build=$(cd "$1" && pwd) scratch=$2 with_sealpin=${3:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=expected_modes.sh
 source "$here/expected_modes.sh"
@@ -31,14 +32,18 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libc6 libssl3 zlib1g libqt6core6 qt6-translations-l10n; do
+needed_packages=(libc6 libssl3 zlib1g)
+[[ $with_sealpin == 1 ]] && needed_packages+=(libqt6core6 qt6-translations-l10n)
+for needed in "${needed_packages[@]}"; do
   [[ "$depends" == *"$needed"* ]] || { echo "Depends lacks $needed"; exit 1; }
 done
 
 dpkg -x "$deb" "$scratch/root"
 libdir=$(dirname "$(find "$scratch/root" -name 'libsealcore.so.0' -print -quit)")
 LD_LIBRARY_PATH=$libdir "$scratch/root/usr/bin/sealtool" --version
-test -f "$scratch/root/usr/share/applications/sealpin.desktop"
+if [[ $with_sealpin == 1 ]]; then
+  test -f "$scratch/root/usr/share/applications/sealpin.desktop"
+fi
 
 if command -v lintian >/dev/null; then
   lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$scratch/lintian.log"
