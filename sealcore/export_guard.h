@@ -1,14 +1,8 @@
-// What every extern "C" export of sealcore is built with.
+// The guard that sealcore's extern "C" exports run in.
 #ifndef SEALCORE_EXPORT_GUARD_H
 #define SEALCORE_EXPORT_GUARD_H
 
 #include <utility>
-
-#if defined(_WIN32)
-#define SEALCORE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define SEALCORE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace sealcore {
 

@@ -22,10 +22,10 @@ int ArchiveCall(Body&& body) {
 
 }  // namespace
 
-SEALCORE_EXPORT int QENZip(const char* filePath, const char* archiveName) {
+SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveName) {
   return ArchiveCall([&] { sealcore::ZipFile(filePath, archiveName); });
 }
 
-SEALCORE_EXPORT int QENUnzip(const char* archiveName) {
+SEALCORE_API int SEALCORE_CALL QENUnzip(const char* archiveName) {
   return ArchiveCall([&] { sealcore::UnzipArchive(archiveName); });
 }

@@ -33,9 +33,24 @@
 extern "C" {
 #endif
 
+/* Every function below is declared SEALCORE_API ... SEALCORE_CALL.
+ * SEALCORE_CALL is the calling convention: __stdcall on 32-bit Windows (64-bit
+ * compilers ignore the keyword), the platform's C convention elsewhere.
+ * SEALCORE_API is the one switch between export and import: sealcore's own
+ * build defines SEALCORE_BUILDING, and the DLL exports the functions; every
+ * caller leaves it undefined and imports them. Elsewhere the functions are
+ * visible in the shared library whatever visibility the caller compiles
+ * with. */
 #if defined(_WIN32)
+#if defined(SEALCORE_BUILDING)
+#define SEALCORE_API __declspec(dllexport)
+#else
 #define SEALCORE_API __declspec(dllimport)
+#endif
 #define SEALCORE_CALL __stdcall
+#elif defined(__GNUC__)
+#define SEALCORE_API __attribute__((visibility("default")))
+#define SEALCORE_CALL
 #else
 #define SEALCORE_API
 #define SEALCORE_CALL

@@ -5,8 +5,9 @@
 
 using sealcore::WipedRecord;
 
-SEALCORE_EXPORT int QENExtractSignInfoItem(const unsigned char* data, int length, int item,
-                                           unsigned char* out, int* outLength) {
+SEALCORE_API int SEALCORE_CALL QENExtractSignInfoItem(const unsigned char* data, int length,
+                                                      int item, unsigned char* out,
+                                                      int* outLength) {
   return sealcore::Guarded(0, [&] {
     WipedRecord work;
     if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
@@ -15,10 +16,11 @@ SEALCORE_EXPORT int QENExtractSignInfoItem(const unsigned char* data, int length
   });
 }
 
-SEALCORE_EXPORT int QENExtractAllSignInfo(const unsigned char* data, int length, char* userName,
-                                          char* pin, unsigned char* image, int* imageLength,
-                                          int* width, int* height, unsigned char* cert,
-                                          int* certLength, int* certType) {
+SEALCORE_API int SEALCORE_CALL QENExtractAllSignInfo(const unsigned char* data, int length,
+                                                     char* userName, char* pin,
+                                                     unsigned char* image, int* imageLength,
+                                                     int* width, int* height, unsigned char* cert,
+                                                     int* certLength, int* certType) {
   return sealcore::Guarded(0, [&] {
     WipedRecord work;
     if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
