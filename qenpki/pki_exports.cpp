@@ -7,8 +7,6 @@
 #include "qenpki/key_signature.h"
 #include "qenpki/pfx_credential.h"
 
-#define QENPKI_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 // Runs |body| between an error-queue mark and its removal; no exception
@@ -42,9 +40,9 @@ int CheckCapacity(const unsigned char* buffer, int* length, int needed) {
 
 }  // namespace
 
-QENPKI_EXPORT int PkiVerifySign(const unsigned char* data, int dataLength,
-                                const unsigned char* signature, int signatureLength,
-                                const unsigned char* certificate, int certificateLength) {
+QENPKI_API int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLength,
+                                         const unsigned char* signature, int signatureLength,
+                                         const unsigned char* certificate, int certificateLength) {
   return Guarded([&] {
     if (BadData(data, dataLength) || signature == nullptr || signatureLength < 1 ||
         certificate == nullptr || certificateLength < 1) {
@@ -60,9 +58,9 @@ QENPKI_EXPORT int PkiVerifySign(const unsigned char* data, int dataLength,
   });
 }
 
-QENPKI_EXPORT int PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
-                             const unsigned char* data, int dataLength, unsigned char* signature,
-                             int* signatureLength) {
+QENPKI_API int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
+                                      const unsigned char* data, int dataLength,
+                                      unsigned char* signature, int* signatureLength) {
   return Guarded([&] {
     if (BadData(data, dataLength) || signatureLength == nullptr || *signatureLength < 0) {
       return QENPKI_ERR_ARGUMENTS;
@@ -88,8 +86,8 @@ QENPKI_EXPORT int PkiPfxSign(const QenPfxCredential* credential, int credentialS
   });
 }
 
-QENPKI_EXPORT int PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
-                                unsigned char* certificate, int* certificateLength) {
+QENPKI_API int QENPKI_CALL PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
+                                         unsigned char* certificate, int* certificateLength) {
   return Guarded([&] {
     if (certificateLength == nullptr || *certificateLength < 0) return QENPKI_ERR_ARGUMENTS;
     qenpki::PfxContents pfx;
