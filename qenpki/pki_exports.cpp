@@ -3,23 +3,21 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
+#include <utility>
+
+#include "platform/export.h"
 #include "qenpki.h"
 #include "qenpki/key_signature.h"
 #include "qenpki/pfx_credential.h"
 
 namespace {
 
-// Runs |body| between an error-queue mark and its removal; no exception
-// reaches the C caller.
+// Runs |body| inside the export guard, between an error-queue mark and its
+// removal.
 template <typename Body>
-int Guarded(Body&& body) noexcept {
+int PkiCall(Body&& body) noexcept {
   ERR_set_mark();
-  int rc;
-  try {
-    rc = body();
-  } catch (...) {
-    rc = QENPKI_ERR_INTERNAL;
-  }
+  const int rc = platform::Guarded(QENPKI_ERR_INTERNAL, std::forward<Body>(body));
   ERR_pop_to_mark();
   return rc;
 }
@@ -43,7 +41,7 @@ int CheckCapacity(const unsigned char* buffer, int* length, int needed) {
 QENPKI_API int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLength,
                                          const unsigned char* signature, int signatureLength,
                                          const unsigned char* certificate, int certificateLength) {
-  return Guarded([&] {
+  return PkiCall([&] {
     if (BadData(data, dataLength) || signature == nullptr || signatureLength < 1 ||
         certificate == nullptr || certificateLength < 1) {
       return QENPKI_ERR_ARGUMENTS;
@@ -61,7 +59,7 @@ QENPKI_API int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLeng
 QENPKI_API int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
                                       const unsigned char* data, int dataLength,
                                       unsigned char* signature, int* signatureLength) {
-  return Guarded([&] {
+  return PkiCall([&] {
     if (BadData(data, dataLength) || signatureLength == nullptr || *signatureLength < 0) {
       return QENPKI_ERR_ARGUMENTS;
     }
@@ -88,7 +86,7 @@ QENPKI_API int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int cr
 
 QENPKI_API int QENPKI_CALL PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
                                          unsigned char* certificate, int* certificateLength) {
-  return Guarded([&] {
+  return PkiCall([&] {
     if (certificateLength == nullptr || *certificateLength < 0) return QENPKI_ERR_ARGUMENTS;
     qenpki::PfxContents pfx;
     int rc = qenpki::ReadPfx(credential, credentialSize, &pfx);

@@ -1,6 +1,5 @@
 #include "sealcore.h"
 #include "sealcore/cipher/buffer_cipher.h"
-#include "sealcore/export_guard.h"
 
 using sealcore::CipherBuffer;
 using sealcore::CipherDirection;

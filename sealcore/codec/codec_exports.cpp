@@ -3,7 +3,6 @@
 #include "sealcore.h"
 #include "sealcore/codec/compression.h"
 #include "sealcore/codec/sample_base64.h"
-#include "sealcore/export_guard.h"
 
 SEALCORE_API int SEALCORE_CALL QENEncodeBinToBase64(const unsigned char* data, int dataLength,
                                                     char* text, int textSize) {

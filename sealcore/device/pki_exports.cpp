@@ -3,7 +3,6 @@
 #include "qenpki.h"
 #include "sealcore.h"
 #include "sealcore/device/device_type.h"
-#include "sealcore/export_guard.h"
 
 SEALCORE_API int SEALCORE_CALL QENPfxSignature(int credentialKind, const void* credential,
                                                int credentialSize, const unsigned char* data,

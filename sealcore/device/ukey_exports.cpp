@@ -5,7 +5,6 @@
 #include "qenhtukey.h"
 #include "sealcore.h"
 #include "sealcore/device/device_type.h"
-#include "sealcore/export_guard.h"
 
 namespace {
 

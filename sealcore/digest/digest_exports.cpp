@@ -3,7 +3,6 @@
 
 #include "sealcore.h"
 #include "sealcore/digest/sm3.h"
-#include "sealcore/export_guard.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
+#include "platform/export.h"
 #include "sealcore.h"
-#include "sealcore/export_guard.h"
 #include "sealcore/sample/sample_codec.h"
 #include "sealcore/sample/sign_info_query.h"
 
@@ -8,7 +8,7 @@ using sealcore::WipedRecord;
 SEALCORE_API int SEALCORE_CALL QENExtractSignInfoItem(const unsigned char* data, int length,
                                                       int item, unsigned char* out,
                                                       int* outLength) {
-  return sealcore::Guarded(0, [&] {
+  return platform::Guarded(0, [&] {
     WipedRecord work;
     if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
     sealcore::CopyItem(work.record, item, out, outLength);
@@ -21,7 +21,7 @@ SEALCORE_API int SEALCORE_CALL QENExtractAllSignInfo(const unsigned char* data, 
                                                      unsigned char* image, int* imageLength,
                                                      int* width, int* height, unsigned char* cert,
                                                      int* certLength, int* certType) {
-  return sealcore::Guarded(0, [&] {
+  return platform::Guarded(0, [&] {
     WipedRecord work;
     if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
     sealcore::CopyAllItems(work.record, userName, pin, image, imageLength, width, height, cert,
