@@ -1,4 +1,4 @@
-// The guard that every extern "C" export of the sealkit libraries runs in:
+// The guard that the sealkit libraries' extern "C" exports run their C++ in:
 // a C caller has no way to receive a C++ exception, and one that unwound into
 // it would end the process or skip the caller's own clean-up.
 //
