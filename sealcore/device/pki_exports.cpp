@@ -2,13 +2,12 @@
 // PKI library in the caller's order and its result comes back unchanged.
 #include "qenpki.h"
 #include "sealcore.h"
-#include "sealcore/device/device_type.h"
 
 SEALCORE_API int SEALCORE_CALL QENPfxSignature(int credentialKind, const void* credential,
                                                int credentialSize, const unsigned char* data,
                                                int dataLength, unsigned char* signature,
                                                int* signatureLength) {
-  if (credentialKind != sealcore::kPfxCredential) return QEN_ERR_UNSUPPORTED;
+  if (credentialKind != QEN_CREDENTIAL_PFX) return QEN_ERR_UNSUPPORTED;
   return PkiPfxSign(static_cast<const QenPfxCredential*>(credential), credentialSize, data,
                     dataLength, signature, signatureLength);
 }
@@ -25,7 +24,7 @@ SEALCORE_API int SEALCORE_CALL QENVerifySignData(const unsigned char* data, int 
 SEALCORE_API int SEALCORE_CALL QENGetPubCert(int credentialKind, const void* credential,
                                              int credentialSize, unsigned char* certificate,
                                              int* certificateLength) {
-  if (credentialKind != sealcore::kPfxCredential) return QEN_ERR_UNSUPPORTED;
+  if (credentialKind != QEN_CREDENTIAL_PFX) return QEN_ERR_UNSUPPORTED;
   return PkiGetPfxCert(static_cast<const QenPfxCredential*>(credential), credentialSize,
                        certificate, certificateLength);
 }

@@ -11,8 +11,6 @@ namespace {
 using sealcore::KeyFamily;
 using sealcore::KeyFamilyOf;
 
-constexpr int kSignInfoSlot = 1;
-
 }  // namespace
 
 SEALCORE_API int SEALCORE_CALL QENUkeyCheckEKeyExist(const char* deviceType) {
@@ -70,9 +68,9 @@ SEALCORE_API int SEALCORE_CALL QENUkeyReadSignInfo(const char* deviceType, int h
                                                    unsigned char* data, int* dataLength) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
-      return KeyReadObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyReadObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     case KeyFamily::kKeyT:
-      return KeyTReadObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyTReadObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     default:
       return QEN_ERR_UNSUPPORTED;
   }
@@ -82,9 +80,9 @@ SEALCORE_API int SEALCORE_CALL QENUkeyWriteSignInfo(const char* deviceType, int 
                                                     const unsigned char* data, int dataLength) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
-      return KeyWriteObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyWriteObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     case KeyFamily::kKeyT:
-      return KeyTWriteObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyTWriteObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     default:
       return QEN_ERR_UNSUPPORTED;
   }
@@ -93,9 +91,9 @@ SEALCORE_API int SEALCORE_CALL QENUkeyWriteSignInfo(const char* deviceType, int 
 SEALCORE_API int SEALCORE_CALL QENUkeyDeleteSignInfo(const char* deviceType, int handle) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
-      return KeyDeleteObject(handle, kSignInfoSlot);
+      return KeyDeleteObject(handle, QEN_SIGN_INFO_SLOT);
     case KeyFamily::kKeyT:
-      return KeyTDeleteObject(handle, kSignInfoSlot);
+      return KeyTDeleteObject(handle, QEN_SIGN_INFO_SLOT);
     default:
       return QEN_ERR_UNSUPPORTED;
   }
