@@ -3,27 +3,30 @@
 // effect that a caller could see.
 #include "cardcrypt.h"
 #include "cardcrypt/byte_utils.h"
-#include "cardcrypt/export.h"
 #include "cardcrypt/hex_text.h"
+#include "platform/export.h"
 
-CARDCRYPT_EXPORT void AscToBcd(unsigned char* out, const char* hexText, int length) {
-  cardcrypt::HexToBytes(out, hexText, length);
+CARDCRYPT_API void CARDCRYPT_CALL AscToBcd(unsigned char* out, const char* hexText, int length) {
+  platform::Guarded([&] { cardcrypt::HexToBytes(out, hexText, length); });
 }
 
-CARDCRYPT_EXPORT void BcdToAsc(const unsigned char* bytes, char* out, int count) {
-  cardcrypt::BytesToHex(out, bytes, count);
+CARDCRYPT_API void CARDCRYPT_CALL BcdToAsc(const unsigned char* bytes, char* out, int count) {
+  platform::Guarded([&] { cardcrypt::BytesToHex(out, bytes, count); });
 }
 
-CARDCRYPT_EXPORT void data_xor_char(char* out, const char* hexText, int length) {
-  cardcrypt::XorHexBytes(out, hexText, length);
+CARDCRYPT_API void CARDCRYPT_CALL data_xor_char(char* out, const char* hexText, int length) {
+  platform::Guarded([&] { cardcrypt::XorHexBytes(out, hexText, length); });
 }
 
-CARDCRYPT_EXPORT void data_xor_unchar(unsigned char* out, const unsigned char* data, int length) {
-  cardcrypt::XorRawBytes(out, data, length);
+CARDCRYPT_API void CARDCRYPT_CALL data_xor_unchar(unsigned char* out, const unsigned char* data,
+                                                  int length) {
+  platform::Guarded([&] { cardcrypt::XorRawBytes(out, data, length); });
 }
 
-CARDCRYPT_EXPORT void str_xor(char* inOut, const char* hexText, int length) {
-  cardcrypt::XorHexInPlace(inOut, hexText, length);
+CARDCRYPT_API void CARDCRYPT_CALL str_xor(char* inOut, const char* hexText, int length) {
+  platform::Guarded([&] { cardcrypt::XorHexInPlace(inOut, hexText, length); });
 }
 
-CARDCRYPT_EXPORT void reverseData(char* inOut) { cardcrypt::ReverseHexBytes(inOut); }
+CARDCRYPT_API void CARDCRYPT_CALL reverseData(char* inOut) {
+  platform::Guarded([&] { cardcrypt::ReverseHexBytes(inOut); });
+}

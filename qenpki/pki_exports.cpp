@@ -3,25 +3,21 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
+#include <utility>
+
+#include "platform/export.h"
 #include "qenpki.h"
 #include "qenpki/key_signature.h"
 #include "qenpki/pfx_credential.h"
 
-#define QENPKI_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
-// Runs |body| between an error-queue mark and its removal; no exception
-// reaches the C caller.
+// Runs |body| inside the export guard, between an error-queue mark and its
+// removal.
 template <typename Body>
-int Guarded(Body&& body) noexcept {
+int PkiCall(Body&& body) noexcept {
   ERR_set_mark();
-  int rc;
-  try {
-    rc = body();
-  } catch (...) {
-    rc = QENPKI_ERR_INTERNAL;
-  }
+  const int rc = platform::Guarded(QENPKI_ERR_INTERNAL, std::forward<Body>(body));
   ERR_pop_to_mark();
   return rc;
 }
@@ -42,10 +38,10 @@ int CheckCapacity(const unsigned char* buffer, int* length, int needed) {
 
 }  // namespace
 
-QENPKI_EXPORT int PkiVerifySign(const unsigned char* data, int dataLength,
-                                const unsigned char* signature, int signatureLength,
-                                const unsigned char* certificate, int certificateLength) {
-  return Guarded([&] {
+QENPKI_API int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLength,
+                                         const unsigned char* signature, int signatureLength,
+                                         const unsigned char* certificate, int certificateLength) {
+  return PkiCall([&] {
     if (BadData(data, dataLength) || signature == nullptr || signatureLength < 1 ||
         certificate == nullptr || certificateLength < 1) {
       return QENPKI_ERR_ARGUMENTS;
@@ -60,10 +56,10 @@ QENPKI_EXPORT int PkiVerifySign(const unsigned char* data, int dataLength,
   });
 }
 
-QENPKI_EXPORT int PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
-                             const unsigned char* data, int dataLength, unsigned char* signature,
-                             int* signatureLength) {
-  return Guarded([&] {
+QENPKI_API int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
+                                      const unsigned char* data, int dataLength,
+                                      unsigned char* signature, int* signatureLength) {
+  return PkiCall([&] {
     if (BadData(data, dataLength) || signatureLength == nullptr || *signatureLength < 0) {
       return QENPKI_ERR_ARGUMENTS;
     }
@@ -88,9 +84,9 @@ QENPKI_EXPORT int PkiPfxSign(const QenPfxCredential* credential, int credentialS
   });
 }
 
-QENPKI_EXPORT int PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
-                                unsigned char* certificate, int* certificateLength) {
-  return Guarded([&] {
+QENPKI_API int QENPKI_CALL PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
+                                         unsigned char* certificate, int* certificateLength) {
+  return PkiCall([&] {
     if (certificateLength == nullptr || *certificateLength < 0) return QENPKI_ERR_ARGUMENTS;
     qenpki::PfxContents pfx;
     int rc = qenpki::ReadPfx(credential, credentialSize, &pfx);

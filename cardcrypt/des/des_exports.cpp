@@ -4,36 +4,42 @@
 #include "cardcrypt.h"
 #include "cardcrypt/des/block_modes.h"
 #include "cardcrypt/des/des_engine.h"
-#include "cardcrypt/export.h"
+#include "cardcrypt/own_work.h"
 
 using cardcrypt::CDes;
 
-CARDCRYPT_EXPORT void Des(char* out, const char* keyText, const char* dataText) {
-  CDes des;
-  cardcrypt::SingleBlock(des, &CDes::EncryptHexBlock, out, keyText, dataText);
+CARDCRYPT_API void CARDCRYPT_CALL Des(char* out, const char* keyText, const char* dataText) {
+  cardcrypt::WithOwn<CDes>([&](CDes& des) {
+    cardcrypt::SingleBlock(des, &CDes::EncryptHexBlock, out, keyText, dataText);
+  });
 }
 
-CARDCRYPT_EXPORT void _Des(char* out, const char* keyText, const char* dataText) {
-  CDes des;
-  cardcrypt::SingleBlock(des, &CDes::DecryptHexBlock, out, keyText, dataText);
+CARDCRYPT_API void CARDCRYPT_CALL _Des(char* out, const char* keyText, const char* dataText) {
+  cardcrypt::WithOwn<CDes>([&](CDes& des) {
+    cardcrypt::SingleBlock(des, &CDes::DecryptHexBlock, out, keyText, dataText);
+  });
 }
 
-CARDCRYPT_EXPORT void Des3(char* out, const char* keyText, const char* dataText) {
-  CDes des;
-  cardcrypt::SingleBlock(des, &CDes::TripleEncryptHexBlock, out, keyText, dataText);
+CARDCRYPT_API void CARDCRYPT_CALL Des3(char* out, const char* keyText, const char* dataText) {
+  cardcrypt::WithOwn<CDes>([&](CDes& des) {
+    cardcrypt::SingleBlock(des, &CDes::TripleEncryptHexBlock, out, keyText, dataText);
+  });
 }
 
-CARDCRYPT_EXPORT void _Des3(char* out, const char* keyText, const char* dataText) {
-  CDes des;
-  cardcrypt::SingleBlock(des, &CDes::TripleDecryptHexBlock, out, keyText, dataText);
+CARDCRYPT_API void CARDCRYPT_CALL _Des3(char* out, const char* keyText, const char* dataText) {
+  cardcrypt::WithOwn<CDes>([&](CDes& des) {
+    cardcrypt::SingleBlock(des, &CDes::TripleDecryptHexBlock, out, keyText, dataText);
+  });
 }
 
-CARDCRYPT_EXPORT void Des3_ECB(char* out, const char* keyText, const char* dataText, int length) {
-  CDes des;
-  cardcrypt::Des3Ecb(des, out, keyText, dataText, length);
+CARDCRYPT_API void CARDCRYPT_CALL Des3_ECB(char* out, const char* keyText, const char* dataText,
+                                           int length) {
+  cardcrypt::WithOwn<CDes>(
+      [&](CDes& des) { cardcrypt::Des3Ecb(des, out, keyText, dataText, length); });
 }
 
-CARDCRYPT_EXPORT void Des3_CBC(char* out, const char* keyText, const char* dataText, int length) {
-  CDes des;
-  cardcrypt::Des3Cbc(des, out, keyText, dataText, length);
+CARDCRYPT_API void CARDCRYPT_CALL Des3_CBC(char* out, const char* keyText, const char* dataText,
+                                           int length) {
+  cardcrypt::WithOwn<CDes>(
+      [&](CDes& des) { cardcrypt::Des3Cbc(des, out, keyText, dataText, length); });
 }

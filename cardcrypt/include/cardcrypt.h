@@ -37,38 +37,63 @@
 extern "C" {
 #endif
 
+/* Every function below is declared CARDCRYPT_API void CARDCRYPT_CALL.
+ * CARDCRYPT_CALL is the calling convention: the C convention (__cdecl) on
+ * every platform, 32-bit Windows included. Unlike the other sealkit
+ * libraries, cardcrypt has never used __stdcall, and its callers declare its
+ * functions without it. CARDCRYPT_API is the one switch between export and
+ * import: the library's own build defines CARDCRYPT_BUILDING, and the DLL
+ * exports the functions; every caller leaves it undefined and imports them.
+ * Elsewhere the functions are visible in the shared library whatever
+ * visibility the caller compiles with. */
+#if defined(_WIN32)
+#if defined(CARDCRYPT_BUILDING)
+#define CARDCRYPT_API __declspec(dllexport)
+#else
+#define CARDCRYPT_API __declspec(dllimport)
+#endif
+#define CARDCRYPT_CALL __cdecl
+#elif defined(__GNUC__)
+#define CARDCRYPT_API __attribute__((visibility("default")))
+#define CARDCRYPT_CALL
+#else
+#define CARDCRYPT_API
+#define CARDCRYPT_CALL
+#endif
+
 /* ------------------------------------------------------------------------ */
 /* Byte utilities                                                            */
 
 /* AscToBcd converts the first |length| characters of |hexText| (no
  * terminator needed; NUL reads as 0) into (length + 1) / 2 bytes at |out|.
  * With length <= 0 it writes the single byte 0. */
-void AscToBcd(unsigned char* out, const char* hexText, int length);
+CARDCRYPT_API void CARDCRYPT_CALL AscToBcd(unsigned char* out, const char* hexText, int length);
 
 /* BcdToAsc writes |count| hex characters for the bytes at |bytes|: count / 2
  * bytes, and the high nibble of one more when count is odd. No terminator. */
-void BcdToAsc(const unsigned char* bytes, char* out, int count);
+CARDCRYPT_API void CARDCRYPT_CALL BcdToAsc(const unsigned char* bytes, char* out, int count);
 
 /* data_xor_char writes to |out| 2 characters: the XOR of the first
  * (length mod 256) bytes of |hexText|, 00 for none. */
-void data_xor_char(char* out, const char* hexText, int length);
+CARDCRYPT_API void CARDCRYPT_CALL data_xor_char(char* out, const char* hexText, int length);
 
 /* data_xor_unchar sets out[0] to the XOR of data[0] .. data[length - 1];
  * 0 when length <= 0. */
-void data_xor_unchar(unsigned char* out, const unsigned char* data, int length);
+CARDCRYPT_API void CARDCRYPT_CALL data_xor_unchar(unsigned char* out, const unsigned char* data,
+                                                  int length);
 
 /* str_xor replaces the first |length| characters (even, at most 16) of the
  * terminated hex text |inOut| by the hex text of their bytes XOR the bytes of
  * |hexText|. The first four bytes of |inOut| are zeroed first, so |inOut|
  * must hold at least four bytes; with length >= 4 the text ends where it
  * ended before. A length above 16 replaces only the first 16 characters. */
-void str_xor(char* inOut, const char* hexText, int length);
+CARDCRYPT_API void CARDCRYPT_CALL str_xor(char* inOut, const char* hexText, int length);
 
 /* reverseData reverses the byte order of the terminated hex text |inOut| (at
  * most 4092 characters) in place: 0A0B0C becomes 0C0B0A. The first four
  * bytes are zeroed first, so |inOut| must hold at least four bytes. Of a
  * longer text only the first 4092 characters are reversed. */
-void reverseData(char* inOut);
+CARDCRYPT_API void CARDCRYPT_CALL reverseData(char* inOut);
 
 /* ------------------------------------------------------------------------ */
 /* DES and triple DES                                                        */
@@ -77,17 +102,17 @@ void reverseData(char* inOut);
  * and the block is the first 8 bytes of their conversion) under the first 8
  * bytes of |keyText|. |out| receives the 16 result characters, followed by
  * data characters 17 to 32 when |dataText| is longer than 16. */
-void Des(char* out, const char* keyText, const char* dataText);
+CARDCRYPT_API void CARDCRYPT_CALL Des(char* out, const char* keyText, const char* dataText);
 
 /* _Des deciphers one block; arguments as Des. */
-void _Des(char* out, const char* keyText, const char* dataText);
+CARDCRYPT_API void CARDCRYPT_CALL _Des(char* out, const char* keyText, const char* dataText);
 
 /* Des3 enciphers one block with two-key triple DES; arguments as Des. A
  * 16-character |keyText| leaves K2 all zero. */
-void Des3(char* out, const char* keyText, const char* dataText);
+CARDCRYPT_API void CARDCRYPT_CALL Des3(char* out, const char* keyText, const char* dataText);
 
 /* _Des3 deciphers one block with two-key triple DES; arguments as Des3. */
-void _Des3(char* out, const char* keyText, const char* dataText);
+CARDCRYPT_API void CARDCRYPT_CALL _Des3(char* out, const char* keyText, const char* dataText);
 
 /* Des3_ECB enciphers the bytes of |dataText| (n = (its length / 2) mod 256)
  * in ECB mode, padding a last partial block with 80 00 .. 00 (a whole
@@ -95,11 +120,13 @@ void _Des3(char* out, const char* keyText, const char* dataText);
  * bytes are read; bytes behind it are zero. A 32-character |keyText| gives
  * two-key triple DES, any other single DES under its first 8 bytes. |out|
  * receives 16 characters per block: at most 512. */
-void Des3_ECB(char* out, const char* keyText, const char* dataText, int length);
+CARDCRYPT_API void CARDCRYPT_CALL Des3_ECB(char* out, const char* keyText, const char* dataText,
+                                           int length);
 
 /* Des3_CBC is Des3_ECB in CBC mode with a zero initial value, always with
  * two-key triple DES (a 16-character |keyText| leaves K2 all zero). */
-void Des3_CBC(char* out, const char* keyText, const char* dataText, int length);
+CARDCRYPT_API void CARDCRYPT_CALL Des3_CBC(char* out, const char* keyText, const char* dataText,
+                                           int length);
 
 /* ------------------------------------------------------------------------ */
 /* Card MACs, data encryption and key derivation                             */
@@ -108,22 +135,26 @@ void Des3_CBC(char* out, const char* keyText, const char* dataText, int length);
 /* MacTC8: ISO/IEC 9797-1 MAC algorithm 1, padding method 2, single DES under
  * the first 16 characters of |keyText|, over the first n bytes (n <= 50) of
  * |dataText|. |out| receives the first 4 MAC bytes: 8 characters. */
-void MacTC8(char* out, const char* keyText, const char* dataText, int n);
+CARDCRYPT_API void CARDCRYPT_CALL MacTC8(char* out, const char* keyText, const char* dataText,
+                                         int n);
 
 /* MacTC16: ISO/IEC 9797-1 MAC algorithm 3 (the retail MAC), padding method 2,
  * over the first n bytes (n <= 128) of |dataText|, with |ivText| (16
  * characters) as the initial chain value and a double-length |keyText|.
  * |out| receives the first 4 MAC bytes: 8 characters. */
-void MacTC16(char* out, const char* keyText, const char* dataText, const char* ivText, int n);
+CARDCRYPT_API void CARDCRYPT_CALL MacTC16(char* out, const char* keyText, const char* dataText,
+                                          const char* ivText, int n);
 
 /* Mac16 is MacTC16 giving all 8 MAC bytes: 16 characters. */
-void Mac16(char* out, const char* keyText, const char* dataText, const char* ivText, int n);
+CARDCRYPT_API void CARDCRYPT_CALL Mac16(char* out, const char* keyText, const char* dataText,
+                                        const char* ivText, int n);
 
 /* Common_MAC: the retail MAC over all bytes of |dataText| (even length, at
  * most 256 characters), padded with 80 00 .. 00 only when the byte count is
  * not a multiple of 8; the first 16 characters of |ivText| are the initial
  * chain value. |out| receives 16 characters. */
-void Common_MAC(const char* dataText, const char* keyText, const char* ivText, char* out);
+CARDCRYPT_API void CARDCRYPT_CALL Common_MAC(const char* dataText, const char* keyText,
+                                             const char* ivText, char* out);
 
 /* SSSE_Mac: MAC algorithm 1 with padding method 2 and single DES under a
  * session key: the first 4 bytes of |randomText| and 4 zero bytes,
@@ -131,12 +162,14 @@ void Common_MAC(const char* dataText, const char* keyText, const char* ivText, c
  * first n bytes (n <= 128) of |dataText|; |out| receives 8 characters. Its
  * first 4 bytes are zeroed first; with any other key length the function
  * reports "SSSE_MAC: 密钥长度错误" and leaves only those zero bytes. */
-void SSSE_Mac(char* out, const char* keyText, const char* dataText, const char* randomText, int n);
+CARDCRYPT_API void CARDCRYPT_CALL SSSE_Mac(char* out, const char* keyText, const char* dataText,
+                                           const char* randomText, int n);
 
 /* CheckSums: CBC-MAC with two-key triple DES and a zero initial value over
  * the first |n| bytes (0 <= n <= 255, not reduced) of |dataText|, a last
  * partial block completed with zero bytes. |out| receives 16 characters. */
-void CheckSums(const char* dataText, const char* keyText, char* out, int n);
+CARDCRYPT_API void CARDCRYPT_CALL CheckSums(const char* dataText, const char* keyText, char* out,
+                                            int n);
 
 /* VSDC_MAC: CBC-MAC with two-key triple DES and a zero initial value over the
  * hex text |dataText| (at most 992 characters) followed by the nibble 8 and
@@ -145,25 +178,26 @@ void CheckSums(const char* dataText, const char* keyText, char* out, int n);
  * characters; otherwise the function reports
  * "cardcrypt: ICC Key length less 16 bytes" and leaves |out| untouched.
  * |out| receives 16 characters. */
-void VSDC_MAC(const char* dataText, const char* keyText, char* out);
+CARDCRYPT_API void CARDCRYPT_CALL VSDC_MAC(const char* dataText, const char* keyText, char* out);
 
 /* EncryTC16 enciphers the first n bytes (n <= 48) of |dataText| in ECB mode,
  * a last partial block padded with 80 00 .. 00; a 32-character |keyText|
  * gives two-key triple DES, any other single DES. |out| receives 16
  * characters per block. */
-void EncryTC16(char* out, const char* keyText, const char* dataText, int n);
+CARDCRYPT_API void CARDCRYPT_CALL EncryTC16(char* out, const char* keyText, const char* dataText,
+                                            int n);
 
 /* SSSE_Encry enciphers the first n bytes (n <= 48) of |dataText| in ECB mode
  * with single DES under the session key of SSSE_Mac, padding as EncryTC16.
  * With a key of neither 16 nor 32 characters it reports
  * "cardcrypt: 密钥长度错误" and uses the derivation block itself as the
  * session key. |out| receives 16 characters per block. */
-void SSSE_Encry(char* out, const char* keyText, const char* dataText, const char* randomText,
-                int n);
+CARDCRYPT_API void CARDCRYPT_CALL SSSE_Encry(char* out, const char* keyText, const char* dataText,
+                                             const char* randomText, int n);
 
 /* SessKey: with D the 8 bytes of |dataText| and |keyText| = KL || KR,
  * |out| receives 32 characters: 3DES(KL||KR, D) || 3DES(KR||KL, D). */
-void SessKey(const char* dataText, const char* keyText, char* out);
+CARDCRYPT_API void CARDCRYPT_CALL SessKey(const char* dataText, const char* keyText, char* out);
 
 /* Son01 derives a child key from |keyText| in one, two or three levels, one
  * per 16 characters of |derivationText| (16, 32 or 48 characters; any other
@@ -173,7 +207,7 @@ void SessKey(const char* dataText, const char* keyText, char* out);
  * the previous result as its key; after two or three levels |out| receives
  * 32 characters (16 result characters and 16 zero bytes for a 16-character
  * result). |out| must be zeroed and at least 33 bytes long. */
-void Son01(char* out, const char* keyText, const char* derivationText);
+CARDCRYPT_API void CARDCRYPT_CALL Son01(char* out, const char* keyText, const char* derivationText);
 
 /* ------------------------------------------------------------------------ */
 /* RSA                                                                       */
@@ -213,7 +247,8 @@ void Son01(char* out, const char* keyText, const char* derivationText);
  * |exponentInOut| keeps its size, "3" or "10001" and a terminator. (A prime
  * search that reaches 2^k starts again at a new random point, and a second
  * prime equal to the first is drawn again.) */
-void GenRSAKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut);
+CARDCRYPT_API void CARDCRYPT_CALL GenRSAKey(int bits, char* modulusOut, char* exponentInOut,
+                                            char* privateExponentOut);
 
 /* RSA_Encrypt writes (data ^ exponent) mod modulus to |resultOut|. All three
  * are hex text read as bytes (an odd length with an implied leading '0').
@@ -228,12 +263,12 @@ void GenRSAKey(int bits, char* modulusOut, char* exponentInOut, char* privateExp
  * "0000000000": nothing reduces modulo zero), or an empty exponent. A
  * modulus of 1 gives zero, the empty text, for every exponent. |reserved|
  * is ignored. */
-void RSA_Encrypt(const char* modulusHex, const char* exponentHex, const char* dataHex, int reserved,
-                 char* resultOut);
+CARDCRYPT_API void CARDCRYPT_CALL RSA_Encrypt(const char* modulusHex, const char* exponentHex,
+                                              const char* dataHex, int reserved, char* resultOut);
 
 /* RSA_Decrypt is RSA_Encrypt, for use with the private exponent. */
-void RSA_Decrypt(const char* modulusHex, const char* exponentHex, const char* dataHex, int reserved,
-                 char* resultOut);
+CARDCRYPT_API void CARDCRYPT_CALL RSA_Decrypt(const char* modulusHex, const char* exponentHex,
+                                              const char* dataHex, int reserved, char* resultOut);
 
 /* RSA_Sign writes (m ^ exponent) mod modulus to |resultOut|, m being the
  * |dataLength| bytes at |data| read big-endian; dataLength is taken as a
@@ -243,8 +278,9 @@ void RSA_Decrypt(const char* modulusHex, const char* exponentHex, const char* da
  * character skipped; of each, the last 765 digits count (more than any key
  * of 1530 bits needs). The checks of RSA_Encrypt apply: a modulus text of
  * fewer than 10 characters, or with no non-zero hex digit, writes nothing. */
-void RSA_Sign(const char* modulusHex, const char* exponentHex, const unsigned char* data,
-              int dataLength, char* resultOut);
+CARDCRYPT_API void CARDCRYPT_CALL RSA_Sign(const char* modulusHex, const char* exponentHex,
+                                           const unsigned char* data, int dataLength,
+                                           char* resultOut);
 
 /* ------------------------------------------------------------------------ */
 /* SHA-1 (FIPS 180-1)                                                        */
@@ -258,15 +294,15 @@ void RSA_Sign(const char* modulusHex, const char* exponentHex, const unsigned ch
  * of any length (an odd text's conversion has an implied leading '0', and
  * its last byte is not hashed). |out| receives 40 characters, no
  * terminator. */
-void SHA1(const char* hexText, char* out);
+CARDCRYPT_API void CARDCRYPT_CALL SHA1(const char* hexText, char* out);
 
 /* SHA1_byte hashes the characters of the string |text| as they are, of any
  * length. |out| receives the 20 digest bytes. */
-void SHA1_byte(const char* text, unsigned char* out);
+CARDCRYPT_API void CARDCRYPT_CALL SHA1_byte(const char* text, unsigned char* out);
 
 /* SHA1_Algo is SHA1 computed by a second, independent implementation; its
  * result equals SHA1's for every text. */
-void SHA1_Algo(const char* hexText, char* out);
+CARDCRYPT_API void CARDCRYPT_CALL SHA1_Algo(const char* hexText, char* out);
 
 #ifdef __cplusplus
 }

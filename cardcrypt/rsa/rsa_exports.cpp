@@ -2,31 +2,32 @@
 // works with belong to the calling thread, so the exports may run on any
 // number of threads at once.
 #include "cardcrypt.h"
-#include "cardcrypt/export.h"
+#include "cardcrypt/own_work.h"
 #include "cardcrypt/rsa/pki.h"
 
 using cardcrypt::CPKI;
 
-CARDCRYPT_EXPORT void GenRSAKey(int bits, char* modulusOut, char* exponentInOut,
-                                char* privateExponentOut) {
-  CPKI pki;
-  pki.GenerateKey(bits, modulusOut, exponentInOut, privateExponentOut);
+CARDCRYPT_API void CARDCRYPT_CALL GenRSAKey(int bits, char* modulusOut, char* exponentInOut,
+                                            char* privateExponentOut) {
+  cardcrypt::WithOwn<CPKI>(
+      [&](CPKI& pki) { pki.GenerateKey(bits, modulusOut, exponentInOut, privateExponentOut); });
 }
 
-CARDCRYPT_EXPORT void RSA_Encrypt(const char* modulusHex, const char* exponentHex,
-                                  const char* dataHex, int reserved, char* resultOut) {
-  CPKI pki;
-  pki.PowModHex(modulusHex, exponentHex, dataHex, resultOut);
+CARDCRYPT_API void CARDCRYPT_CALL RSA_Encrypt(const char* modulusHex, const char* exponentHex,
+                                              const char* dataHex, int reserved, char* resultOut) {
+  cardcrypt::WithOwn<CPKI>(
+      [&](CPKI& pki) { pki.PowModHex(modulusHex, exponentHex, dataHex, resultOut); });
 }
 
-CARDCRYPT_EXPORT void RSA_Decrypt(const char* modulusHex, const char* exponentHex,
-                                  const char* dataHex, int reserved, char* resultOut) {
-  CPKI pki;
-  pki.PowModHex(modulusHex, exponentHex, dataHex, resultOut);
+CARDCRYPT_API void CARDCRYPT_CALL RSA_Decrypt(const char* modulusHex, const char* exponentHex,
+                                              const char* dataHex, int reserved, char* resultOut) {
+  cardcrypt::WithOwn<CPKI>(
+      [&](CPKI& pki) { pki.PowModHex(modulusHex, exponentHex, dataHex, resultOut); });
 }
 
-CARDCRYPT_EXPORT void RSA_Sign(const char* modulusHex, const char* exponentHex,
-                               const unsigned char* data, int dataLength, char* resultOut) {
-  CPKI pki;
-  pki.SignBytes(modulusHex, exponentHex, data, dataLength, resultOut);
+CARDCRYPT_API void CARDCRYPT_CALL RSA_Sign(const char* modulusHex, const char* exponentHex,
+                                           const unsigned char* data, int dataLength,
+                                           char* resultOut) {
+  cardcrypt::WithOwn<CPKI>(
+      [&](CPKI& pki) { pki.SignBytes(modulusHex, exponentHex, data, dataLength, resultOut); });
 }

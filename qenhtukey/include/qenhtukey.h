@@ -73,9 +73,26 @@
 extern "C" {
 #endif
 
+/* Every function below is declared QENHTUKEY_API ... QENHTUKEY_CALL.
+ * QENHTUKEY_CALL is the calling convention: __stdcall on 32-bit Windows
+ * (64-bit compilers ignore the keyword), the platform's C convention
+ * elsewhere. QENHTUKEY_API is the one switch between export and import: the
+ * library's own build defines QENHTUKEY_BUILDING, and the DLL exports the
+ * functions; every caller leaves it undefined and imports them. Elsewhere
+ * the functions are visible in the shared library whatever visibility the
+ * caller compiles with. */
 #if defined(_WIN32)
-#define QENHTUKEY_CALL __stdcall
+#if defined(QENHTUKEY_BUILDING)
+#define QENHTUKEY_API __declspec(dllexport)
 #else
+#define QENHTUKEY_API __declspec(dllimport)
+#endif
+#define QENHTUKEY_CALL __stdcall
+#elif defined(__GNUC__)
+#define QENHTUKEY_API __attribute__((visibility("default")))
+#define QENHTUKEY_CALL
+#else
+#define QENHTUKEY_API
 #define QENHTUKEY_CALL
 #endif
 
@@ -94,36 +111,38 @@ extern "C" {
 
 /* KeyCheckExist returns CKR_OK when a token as described above is present,
  * else CKR_TOKEN_NOT_PRESENT (or the module's error). */
-int QENHTUKEY_CALL KeyCheckExist(void);
+QENHTUKEY_API int QENHTUKEY_CALL KeyCheckExist(void);
 
 /* KeyConnect opens a connection (a PKCS#11 session, read-write where the
  * token allows it) to the token and stores its handle in |*handle|, which is
  * written only on success. */
-int QENHTUKEY_CALL KeyConnect(int* handle);
+QENHTUKEY_API int QENHTUKEY_CALL KeyConnect(int* handle);
 
 /* KeyVerifyPin logs the connection in with the user PIN: |pinLength| bytes at
  * |pin| (no terminator needed). A null |pin| with length 0 lets a token with
  * a PIN pad ask for the PIN itself. CKR_PIN_INCORRECT for a wrong PIN, which
  * counts towards the token's lock-out; CKR_PIN_LOCKED once the token is
  * locked. */
-int QENHTUKEY_CALL KeyVerifyPin(int handle, const char* pin, int pinLength);
+QENHTUKEY_API int QENHTUKEY_CALL KeyVerifyPin(int handle, const char* pin, int pinLength);
 
 /* KeyDisconnect closes the connection; its handle is refused afterwards,
  * whatever the result. A connection to a token that was pulled out closes
  * with CKR_OK. */
-int QENHTUKEY_CALL KeyDisconnect(int handle);
+QENHTUKEY_API int QENHTUKEY_CALL KeyDisconnect(int handle);
 
 /* KeyGetPubCert writes the token's certificate (DER) to |certificate|: the
  * X.509 certificate whose CKA_ID is shared by a key on the token, else the
  * first X.509 certificate. Needs no PIN. */
-int QENHTUKEY_CALL KeyGetPubCert(int handle, unsigned char* certificate, int* certificateLength);
+QENHTUKEY_API int QENHTUKEY_CALL KeyGetPubCert(int handle, unsigned char* certificate,
+                                               int* certificateLength);
 
 /* KeyReadObject writes the bytes of the sign-info object |selector| (1 or
  * more; see QENHTUKEY_SIGN_INFO_APPLICATION) to |data|. Needs the PIN;
  * CKR_OBJECT_HANDLE_INVALID when the token holds no such object, also when
  * it holds only data objects with the label that are public or lack the
  * application. */
-int QENHTUKEY_CALL KeyReadObject(int handle, unsigned char* data, int* dataLength, int selector);
+QENHTUKEY_API int QENHTUKEY_CALL KeyReadObject(int handle, unsigned char* data, int* dataLength,
+                                               int selector);
 
 /* KeyWriteObject creates the sign-info object |selector| with |dataLength|
  * bytes (0 to QENHTUKEY_MAX_OBJECT_SIZE) at |data|, or replaces it. Needs the
@@ -132,13 +151,13 @@ int QENHTUKEY_CALL KeyReadObject(int handle, unsigned char* data, int* dataLengt
  * object as it was (should the process die in between, the token may hold
  * both, and a read gives either, each of them whole). Other data objects with
  * the same label stay on the token. */
-int QENHTUKEY_CALL KeyWriteObject(int handle, const unsigned char* data, int dataLength,
-                                  int selector);
+QENHTUKEY_API int QENHTUKEY_CALL KeyWriteObject(int handle, const unsigned char* data,
+                                                int dataLength, int selector);
 
 /* KeyDeleteObject removes the sign-info object |selector| (all of them, should
  * a write have been cut short). Needs the PIN; CKR_OBJECT_HANDLE_INVALID when
  * there is none. Other data objects with the same label stay on the token. */
-int QENHTUKEY_CALL KeyDeleteObject(int handle, int selector);
+QENHTUKEY_API int QENHTUKEY_CALL KeyDeleteObject(int handle, int selector);
 
 /* KeyGetSerialNumber writes the token's serial number as text (the PKCS#11
  * field without its trailing blanks) followed by a zero byte to |serial|.
@@ -146,7 +165,7 @@ int QENHTUKEY_CALL KeyDeleteObject(int handle, int selector);
  * zero byte; out: the length of the text, the zero byte not counted. When
  * the buffer is too small, the size it needs (text and zero byte) comes back
  * with CKR_BUFFER_TOO_SMALL. Needs no PIN. */
-int QENHTUKEY_CALL KeyGetSerialNumber(int handle, char* serial, int* serialLength);
+QENHTUKEY_API int QENHTUKEY_CALL KeyGetSerialNumber(int handle, char* serial, int* serialLength);
 
 /* KeySignData signs |dataLength| bytes at |data| with the token's private key
  * (the one whose CKA_ID matches the certificate's, else the first key that
@@ -158,19 +177,21 @@ int QENHTUKEY_CALL KeyGetSerialNumber(int handle, char* serial, int* serialLengt
  *    r and s, each as long as the curve's order (64 bytes for P-256), not DER.
  * A token without those combined mechanisms gets the SHA-256 digest computed
  * here and signed with CKM_RSA_PKCS (as a DigestInfo) or CKM_ECDSA. */
-int QENHTUKEY_CALL KeySignData(const unsigned char* data, int dataLength, unsigned char* signature,
-                               int* signatureLength);
+QENHTUKEY_API int QENHTUKEY_CALL KeySignData(const unsigned char* data, int dataLength,
+                                             unsigned char* signature, int* signatureLength);
 
 /* The second family: the same operations, with handles of their own. */
-int QENHTUKEY_CALL KeyTConnect(int* handle);
-int QENHTUKEY_CALL KeyTVerifyPin(int handle, const char* pin, int pinLength);
-int QENHTUKEY_CALL KeyTDisconnect(int handle);
-int QENHTUKEY_CALL KeyTGetPubCert(int handle, unsigned char* certificate, int* certificateLength);
-int QENHTUKEY_CALL KeyTReadObject(int handle, unsigned char* data, int* dataLength, int selector);
-int QENHTUKEY_CALL KeyTWriteObject(int handle, const unsigned char* data, int dataLength,
-                                   int selector);
-int QENHTUKEY_CALL KeyTDeleteObject(int handle, int selector);
-int QENHTUKEY_CALL KeyTGetSerialNumber(int handle, char* serial, int* serialLength);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTConnect(int* handle);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTVerifyPin(int handle, const char* pin, int pinLength);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTDisconnect(int handle);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTGetPubCert(int handle, unsigned char* certificate,
+                                                int* certificateLength);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTReadObject(int handle, unsigned char* data, int* dataLength,
+                                                int selector);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTWriteObject(int handle, const unsigned char* data,
+                                                 int dataLength, int selector);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTDeleteObject(int handle, int selector);
+QENHTUKEY_API int QENHTUKEY_CALL KeyTGetSerialNumber(int handle, char* serial, int* serialLength);
 
 #ifdef __cplusplus
 }

@@ -47,9 +47,25 @@
 extern "C" {
 #endif
 
+/* Every function below is declared QENPKI_API ... QENPKI_CALL. QENPKI_CALL
+ * is the calling convention: __stdcall on 32-bit Windows (64-bit compilers
+ * ignore the keyword), the platform's C convention elsewhere. QENPKI_API is
+ * the one switch between export and import: the library's own build defines
+ * QENPKI_BUILDING, and the DLL exports the functions; every caller leaves it
+ * undefined and imports them. Elsewhere the functions are visible in the
+ * shared library whatever visibility the caller compiles with. */
 #if defined(_WIN32)
-#define QENPKI_CALL __stdcall
+#if defined(QENPKI_BUILDING)
+#define QENPKI_API __declspec(dllexport)
 #else
+#define QENPKI_API __declspec(dllimport)
+#endif
+#define QENPKI_CALL __stdcall
+#elif defined(__GNUC__)
+#define QENPKI_API __attribute__((visibility("default")))
+#define QENPKI_CALL
+#else
+#define QENPKI_API
 #define QENPKI_CALL
 #endif
 
@@ -132,9 +148,9 @@ typedef struct QenPfxCredential {
  *                                 after it.
  * Returns QENPKI_OK when the signature is valid, QENPKI_ERR_BAD_SIGNATURE,
  * QENPKI_ERR_CERTIFICATE, QENPKI_ERR_ARGUMENTS or QENPKI_ERR_INTERNAL. */
-int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLength,
-                              const unsigned char* signature, int signatureLength,
-                              const unsigned char* certificate, int certificateLength);
+QENPKI_API int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLength,
+                                         const unsigned char* signature, int signatureLength,
+                                         const unsigned char* certificate, int certificateLength);
 
 /* PkiPfxSign signs |data| with the private key of a PFX credential.
  *
@@ -151,9 +167,9 @@ int QENPKI_CALL PkiVerifySign(const unsigned char* data, int dataLength,
  * QENPKI_ERR_BUFFER_TOO_SMALL or QENPKI_ERR_INTERNAL.
  * ECDSA and SM2 signatures vary in length by a few bytes from call to call:
  * the size asked for is the largest possible. */
-int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
-                           const unsigned char* data, int dataLength, unsigned char* signature,
-                           int* signatureLength);
+QENPKI_API int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSize,
+                                      const unsigned char* data, int dataLength,
+                                      unsigned char* signature, int* signatureLength);
 
 /* PkiGetPfxCert gives the certificate of a PFX credential's private key (the
  * leaf; the chain's other certificates are not returned).
@@ -167,8 +183,8 @@ int QENPKI_CALL PkiPfxSign(const QenPfxCredential* credential, int credentialSiz
  * the PFX holds no certificate for its key, and for a PFX over the iteration
  * bounds), QENPKI_ERR_PASSWORD,
  * QENPKI_ERR_BUFFER_TOO_SMALL or QENPKI_ERR_INTERNAL. */
-int QENPKI_CALL PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
-                              unsigned char* certificate, int* certificateLength);
+QENPKI_API int QENPKI_CALL PkiGetPfxCert(const QenPfxCredential* credential, int credentialSize,
+                                         unsigned char* certificate, int* certificateLength);
 
 #ifdef __cplusplus
 }

@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "platform/export.h"
 #include "sealcore.h"
 #include "sealcore/archive/unzip_archive.h"
 #include "sealcore/archive/zip_file.h"
-#include "sealcore/export_guard.h"
 
 // Both functions talk to their caller only through standard output; the lines
 // are flushed before returning so that they come before whatever the host
@@ -12,7 +12,7 @@ namespace {
 
 template <typename Body>
 int ArchiveCall(Body&& body) {
-  const int result = sealcore::Guarded(0, [&] {
+  const int result = platform::Guarded(0, [&] {
     body();
     return 0;
   });
@@ -22,10 +22,10 @@ int ArchiveCall(Body&& body) {
 
 }  // namespace
 
-SEALCORE_EXPORT int QENZip(const char* filePath, const char* archiveName) {
+SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveName) {
   return ArchiveCall([&] { sealcore::ZipFile(filePath, archiveName); });
 }
 
-SEALCORE_EXPORT int QENUnzip(const char* archiveName) {
+SEALCORE_API int SEALCORE_CALL QENUnzip(const char* archiveName) {
   return ArchiveCall([&] { sealcore::UnzipArchive(archiveName); });
 }

@@ -1,16 +1,15 @@
 #include "sealcore.h"
 #include "sealcore/cipher/buffer_cipher.h"
-#include "sealcore/export_guard.h"
 
 using sealcore::CipherBuffer;
 using sealcore::CipherDirection;
 
-SEALCORE_EXPORT int QENCodeBuffer(const unsigned char* in, unsigned char* out, size_t length,
-                                  const char* key) {
+SEALCORE_API int SEALCORE_CALL QENCodeBuffer(const unsigned char* in, unsigned char* out,
+                                             size_t length, const char* key) {
   return CipherBuffer(CipherDirection::kEncipher, in, out, length, key) ? 1 : 0;
 }
 
-SEALCORE_EXPORT int QENDecodeBuffer(const unsigned char* in, unsigned char* out, size_t length,
-                                    const char* key) {
+SEALCORE_API int SEALCORE_CALL QENDecodeBuffer(const unsigned char* in, unsigned char* out,
+                                               size_t length, const char* key) {
   return CipherBuffer(CipherDirection::kDecipher, in, out, length, key) ? 1 : 0;
 }

@@ -3,10 +3,9 @@
 #include "sealcore.h"
 #include "sealcore/codec/compression.h"
 #include "sealcore/codec/sample_base64.h"
-#include "sealcore/export_guard.h"
 
-SEALCORE_EXPORT int QENEncodeBinToBase64(const unsigned char* data, int dataLength, char* text,
-                                         int textSize) {
+SEALCORE_API int SEALCORE_CALL QENEncodeBinToBase64(const unsigned char* data, int dataLength,
+                                                    char* text, int textSize) {
   // Lengths whose text would not fit an int have no answer to return.
   if (dataLength < 0 || dataLength > INT_MAX / 4 * 3 || textSize < 0) return 0;
   const size_t needed = sealcore::Base64EncodedLength(static_cast<size_t>(dataLength));
@@ -17,8 +16,8 @@ SEALCORE_EXPORT int QENEncodeBinToBase64(const unsigned char* data, int dataLeng
   return static_cast<int>(needed);
 }
 
-SEALCORE_EXPORT int QENDecodeBase64ToBin(const char* text, int textLength, unsigned char* data,
-                                         int dataSize) {
+SEALCORE_API int SEALCORE_CALL QENDecodeBase64ToBin(const char* text, int textLength,
+                                                    unsigned char* data, int dataSize) {
   if (textLength < 0 || dataSize < 0) return 0;
   const size_t bound = sealcore::Base64DecodedBound(static_cast<size_t>(textLength));
   if (dataSize == 0) return static_cast<int>(bound);  // a size query reads nothing
@@ -27,12 +26,12 @@ SEALCORE_EXPORT int QENDecodeBase64ToBin(const char* text, int textLength, unsig
   return static_cast<int>(sealcore::Base64Decode(text, static_cast<size_t>(textLength), data));
 }
 
-SEALCORE_EXPORT int QENCompress(unsigned char* dest, uint32_t* destLength,
-                                const unsigned char* source, uint32_t sourceLength) {
+SEALCORE_API int SEALCORE_CALL QENCompress(unsigned char* dest, uint32_t* destLength,
+                                           const unsigned char* source, uint32_t sourceLength) {
   return sealcore::ZlibCompress(dest, destLength, source, sourceLength);
 }
 
-SEALCORE_EXPORT int QENUncompress(unsigned char* dest, uint32_t* destLength,
-                                  const unsigned char* source, uint32_t sourceLength) {
+SEALCORE_API int SEALCORE_CALL QENUncompress(unsigned char* dest, uint32_t* destLength,
+                                             const unsigned char* source, uint32_t sourceLength) {
   return sealcore::ZlibUncompress(dest, destLength, source, sourceLength);
 }

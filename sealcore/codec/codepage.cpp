@@ -20,11 +20,13 @@ size_t AnsiToUtf8(const char* text, char* out, size_t outSize) {
 
 size_t Utf8ToAnsi(const char* text, char* out) {
   if (text == nullptr) return 0;
-  // A name may be megabytes long, but a field keeps at most 19 bytes of it:
-  // the conversion stops once it has more than that.
-  const std::string narrow = platform::Utf8ToNarrowUpTo(text, kNarrowFieldLimit - 1);
+  // A name may be megabytes long, but a record keeps at most
+  // SEALCORE_NAME_MAX_BYTES of it: the conversion stops once it has more.
+  const std::string narrow = platform::Utf8ToNarrowUpTo(text, SEALCORE_NAME_MAX_BYTES);
   const size_t size = narrow.size() + 1;
-  if (out != nullptr && size <= kNarrowFieldLimit) std::memcpy(out, narrow.c_str(), size);
+  if (out != nullptr && narrow.size() <= SEALCORE_NAME_MAX_BYTES) {
+    std::memcpy(out, narrow.c_str(), size);
+  }
   return size;
 }
 

@@ -4,10 +4,9 @@
 
 #include <cstddef>
 
-namespace sealcore {
+#include "sealcore.h"
 
-// The largest narrow text, terminator included, that a record field takes.
-constexpr size_t kNarrowFieldLimit = 20;
+namespace sealcore {
 
 // Converts the zero-terminated narrow |text| to UTF-8. Returns the UTF-8 size
 // including its terminator, or 0 for a null or empty |text|. With a non-null
@@ -15,11 +14,12 @@ constexpr size_t kNarrowFieldLimit = 20;
 // fit, else writes nothing and returns 0.
 size_t AnsiToUtf8(const char* text, char* out, size_t outSize);
 
-// Converts the zero-terminated UTF-8 |text| to the narrow code set. Returns
-// the narrow size including its terminator (0 for a null |text|) and writes
-// the text and terminator to |out| only when that size is at most 20 bytes.
-// A text too long to be kept is converted only until that shows: the result
-// is then some size over 20, not necessarily the whole size.
+// Converts the zero-terminated UTF-8 user name |text| to the narrow code set.
+// Returns the narrow size including its terminator (0 for a null |text|) and
+// writes the text and terminator to |out| only when the text has at most
+// SEALCORE_NAME_MAX_BYTES bytes. A text too long to be kept is converted
+// only until that shows: the result is then some size over
+// SEALCORE_NAME_MAX_BYTES + 1, not necessarily the whole size.
 size_t Utf8ToAnsi(const char* text, char* out);
 
 }  // namespace sealcore

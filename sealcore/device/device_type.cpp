@@ -2,12 +2,28 @@
 
 #include <cstring>
 
+#include "sealcore.h"
+
 namespace sealcore {
+
+namespace {
+
+// The device-type names of sealcore.h and the family each one selects.
+constexpr struct {
+  const char* name;
+  KeyFamily family;
+} kDeviceTypes[] = {
+    {QEN_DEVICE_HAITAIUKEY, KeyFamily::kKey},
+    {QEN_DEVICE_HAITAIUKEYT, KeyFamily::kKeyT},
+};
+
+}  // namespace
 
 KeyFamily KeyFamilyOf(const char* device_type) {
   if (device_type == nullptr) return KeyFamily::kUnsupported;
-  if (std::strcmp(device_type, "HAITAIUKEY") == 0) return KeyFamily::kKey;
-  if (std::strcmp(device_type, "HAITAIUKEYT") == 0) return KeyFamily::kKeyT;
+  for (const auto& type : kDeviceTypes) {
+    if (std::strcmp(device_type, type.name) == 0) return type.family;
+  }
   return KeyFamily::kUnsupported;
 }
 

@@ -6,13 +6,10 @@ namespace sealcore {
 
 enum class KeyFamily { kUnsupported, kKey, kKeyT };
 
-// "HAITAIUKEY" names the first family of key-library operations,
-// "HAITAIUKEYT" the second; both compared byte for byte, terminator included.
-// Anything else, a null pointer too, is kUnsupported.
+// QEN_DEVICE_HAITAIUKEY names the first family of key-library operations,
+// QEN_DEVICE_HAITAIUKEYT the second; both compared byte for byte, terminator
+// included. Anything else, a null pointer too, is kUnsupported.
 KeyFamily KeyFamilyOf(const char* device_type);
-
-// The only credential kind of the PKI exports: a PFX credential.
-constexpr int kPfxCredential = 1;
 
 }  // namespace sealcore
 

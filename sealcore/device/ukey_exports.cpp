@@ -5,22 +5,19 @@
 #include "qenhtukey.h"
 #include "sealcore.h"
 #include "sealcore/device/device_type.h"
-#include "sealcore/export_guard.h"
 
 namespace {
 
 using sealcore::KeyFamily;
 using sealcore::KeyFamilyOf;
 
-constexpr int kSignInfoSlot = 1;
-
 }  // namespace
 
-SEALCORE_EXPORT int QENUkeyCheckEKeyExist(const char* deviceType) {
+SEALCORE_API int SEALCORE_CALL QENUkeyCheckEKeyExist(const char* deviceType) {
   return KeyFamilyOf(deviceType) == KeyFamily::kKey ? KeyCheckExist() : QEN_ERR_UNSUPPORTED;
 }
 
-SEALCORE_EXPORT int QENUkeyConnect(const char* deviceType, int* handle) {
+SEALCORE_API int SEALCORE_CALL QENUkeyConnect(const char* deviceType, int* handle) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
       return KeyConnect(handle);
@@ -31,8 +28,8 @@ SEALCORE_EXPORT int QENUkeyConnect(const char* deviceType, int* handle) {
   }
 }
 
-SEALCORE_EXPORT int QENUkeyVerifyPin(const char* deviceType, int handle, const char* pin,
-                                     int pinLength) {
+SEALCORE_API int SEALCORE_CALL QENUkeyVerifyPin(const char* deviceType, int handle, const char* pin,
+                                                int pinLength) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
       return KeyVerifyPin(handle, pin, pinLength);
@@ -43,7 +40,7 @@ SEALCORE_EXPORT int QENUkeyVerifyPin(const char* deviceType, int handle, const c
   }
 }
 
-SEALCORE_EXPORT int QENUkeyDisconnect(const char* deviceType, int handle) {
+SEALCORE_API int SEALCORE_CALL QENUkeyDisconnect(const char* deviceType, int handle) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
       return KeyDisconnect(handle);
@@ -54,8 +51,9 @@ SEALCORE_EXPORT int QENUkeyDisconnect(const char* deviceType, int handle) {
   }
 }
 
-SEALCORE_EXPORT int QENUkeyGetPubCert(const char* deviceType, int handle,
-                                      unsigned char* certificate, int* certificateLength) {
+SEALCORE_API int SEALCORE_CALL QENUkeyGetPubCert(const char* deviceType, int handle,
+                                                 unsigned char* certificate,
+                                                 int* certificateLength) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
       return KeyGetPubCert(handle, certificate, certificateLength);
@@ -66,43 +64,43 @@ SEALCORE_EXPORT int QENUkeyGetPubCert(const char* deviceType, int handle,
   }
 }
 
-SEALCORE_EXPORT int QENUkeyReadSignInfo(const char* deviceType, int handle, unsigned char* data,
-                                        int* dataLength) {
+SEALCORE_API int SEALCORE_CALL QENUkeyReadSignInfo(const char* deviceType, int handle,
+                                                   unsigned char* data, int* dataLength) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
-      return KeyReadObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyReadObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     case KeyFamily::kKeyT:
-      return KeyTReadObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyTReadObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     default:
       return QEN_ERR_UNSUPPORTED;
   }
 }
 
-SEALCORE_EXPORT int QENUkeyWriteSignInfo(const char* deviceType, int handle,
-                                         const unsigned char* data, int dataLength) {
+SEALCORE_API int SEALCORE_CALL QENUkeyWriteSignInfo(const char* deviceType, int handle,
+                                                    const unsigned char* data, int dataLength) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
-      return KeyWriteObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyWriteObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     case KeyFamily::kKeyT:
-      return KeyTWriteObject(handle, data, dataLength, kSignInfoSlot);
+      return KeyTWriteObject(handle, data, dataLength, QEN_SIGN_INFO_SLOT);
     default:
       return QEN_ERR_UNSUPPORTED;
   }
 }
 
-SEALCORE_EXPORT int QENUkeyDeleteSignInfo(const char* deviceType, int handle) {
+SEALCORE_API int SEALCORE_CALL QENUkeyDeleteSignInfo(const char* deviceType, int handle) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
-      return KeyDeleteObject(handle, kSignInfoSlot);
+      return KeyDeleteObject(handle, QEN_SIGN_INFO_SLOT);
     case KeyFamily::kKeyT:
-      return KeyTDeleteObject(handle, kSignInfoSlot);
+      return KeyTDeleteObject(handle, QEN_SIGN_INFO_SLOT);
     default:
       return QEN_ERR_UNSUPPORTED;
   }
 }
 
-SEALCORE_EXPORT int QENUkeyGetSerialNumber(const char* deviceType, int handle, char* serial,
-                                           int* serialLength) {
+SEALCORE_API int SEALCORE_CALL QENUkeyGetSerialNumber(const char* deviceType, int handle,
+                                                      char* serial, int* serialLength) {
   switch (KeyFamilyOf(deviceType)) {
     case KeyFamily::kKey:
       return KeyGetSerialNumber(handle, serial, serialLength);
@@ -113,9 +111,9 @@ SEALCORE_EXPORT int QENUkeyGetSerialNumber(const char* deviceType, int handle, c
   }
 }
 
-SEALCORE_EXPORT int QENUkeySignature(const char* deviceType, const unsigned char* data,
-                                     int dataLength, unsigned char* signature,
-                                     int* signatureLength) {
+SEALCORE_API int SEALCORE_CALL QENUkeySignature(const char* deviceType, const unsigned char* data,
+                                                int dataLength, unsigned char* signature,
+                                                int* signatureLength) {
   // Signing takes no handle: both families reach the same operation.
   if (KeyFamilyOf(deviceType) == KeyFamily::kUnsupported) return QEN_ERR_UNSUPPORTED;
   return KeySignData(data, dataLength, signature, signatureLength);

@@ -3,7 +3,6 @@
 
 #include "sealcore.h"
 #include "sealcore/digest/sm3.h"
-#include "sealcore/export_guard.h"
 
 namespace {
 
@@ -20,12 +19,13 @@ int Hash(const unsigned char* data, int length, unsigned char* digest) {
 
 }  // namespace
 
-SEALCORE_EXPORT int QENHash(const unsigned char* data, int length, unsigned char* digest) {
+SEALCORE_API int SEALCORE_CALL QENHash(const unsigned char* data, int length,
+                                       unsigned char* digest) {
   return Hash(data, length, digest);
 }
 
-SEALCORE_EXPORT int QENHash2(const unsigned char* data, int length, unsigned char* digest,
-                             int* digestLength) {
+SEALCORE_API int SEALCORE_CALL QENHash2(const unsigned char* data, int length,
+                                        unsigned char* digest, int* digestLength) {
   if (digest == nullptr || digestLength == nullptr ||
       *digestLength < static_cast<int>(sealcore::kSm3DigestSize)) {
     return 1;

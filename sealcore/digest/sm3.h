@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sealcore.h"
+
 namespace sealcore {
 
 constexpr size_t kSm3BlockSize = 64;
-constexpr size_t kSm3DigestSize = 32;
+constexpr size_t kSm3DigestSize = QEN_SM3_DIGEST_SIZE;
 
 // The ways this build can compress blocks. All give the same digests; they
 // differ in speed and in the instructions they need.

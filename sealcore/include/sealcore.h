@@ -33,9 +33,24 @@
 extern "C" {
 #endif
 
+/* Every function below is declared SEALCORE_API ... SEALCORE_CALL.
+ * SEALCORE_CALL is the calling convention: __stdcall on 32-bit Windows (64-bit
+ * compilers ignore the keyword), the platform's C convention elsewhere.
+ * SEALCORE_API is the one switch between export and import: sealcore's own
+ * build defines SEALCORE_BUILDING, and the DLL exports the functions; every
+ * caller leaves it undefined and imports them. Elsewhere the functions are
+ * visible in the shared library whatever visibility the caller compiles
+ * with. */
 #if defined(_WIN32)
+#if defined(SEALCORE_BUILDING)
+#define SEALCORE_API __declspec(dllexport)
+#else
 #define SEALCORE_API __declspec(dllimport)
+#endif
 #define SEALCORE_CALL __stdcall
+#elif defined(__GNUC__)
+#define SEALCORE_API __attribute__((visibility("default")))
+#define SEALCORE_CALL
 #else
 #define SEALCORE_API
 #define SEALCORE_CALL
@@ -49,6 +64,15 @@ extern "C" {
 #define SEALCORE_IMAGE_SIZE 12288
 #define SEALCORE_CERT_SIZE 2048
 #define SEALCORE_RECORD_SIZE 14400
+
+/* The longest user name that comes back out of a sample: 19 bytes of its
+ * narrow form, the zero byte not counted. The reading functions
+ * (QENExtractSignInfo, QENExtractSignInfoItem, QENExtractAllSignInfo) keep a
+ * name only when it fits the field with its zero byte and one byte to spare,
+ * and give a longer one back empty; QENCreateSIGN writes up to 20 bytes, so a
+ * 20-byte name goes into a sample but never comes out. Tools that make
+ * samples refuse names over this length. */
+#define SEALCORE_NAME_MAX_BYTES 19
 
 /* One signer's sign info. The record holds no pointers, so its layout is the
  * same in 32-bit and 64-bit builds; it is part of the binary interface.
@@ -134,8 +158,8 @@ SEALCORE_API int SEALCORE_CALL QENCreateSIGN(const SignInfoRecord* info, unsigne
  * '=' characters in the whole document (a real one has about a dozen of
  * each), so that no sample can overflow a 64 KiB thread stack or take more
  * than a few milliseconds to read.
- * A user name whose narrow form is longer than 19 bytes (it would need more
- * than 20 with its zero byte) comes back empty. */
+ * A user name whose narrow form is longer than SEALCORE_NAME_MAX_BYTES (19)
+ * bytes comes back empty. */
 SEALCORE_API int SEALCORE_CALL QENExtractSignInfo(const unsigned char* data, int length,
                                                   SignInfoRecord* info);
 

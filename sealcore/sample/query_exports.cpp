@@ -1,13 +1,14 @@
+#include "platform/export.h"
 #include "sealcore.h"
-#include "sealcore/export_guard.h"
 #include "sealcore/sample/sample_codec.h"
 #include "sealcore/sample/sign_info_query.h"
 
 using sealcore::WipedRecord;
 
-SEALCORE_EXPORT int QENExtractSignInfoItem(const unsigned char* data, int length, int item,
-                                           unsigned char* out, int* outLength) {
-  return sealcore::Guarded(0, [&] {
+SEALCORE_API int SEALCORE_CALL QENExtractSignInfoItem(const unsigned char* data, int length,
+                                                      int item, unsigned char* out,
+                                                      int* outLength) {
+  return platform::Guarded(0, [&] {
     WipedRecord work;
     if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
     sealcore::CopyItem(work.record, item, out, outLength);
@@ -15,11 +16,12 @@ SEALCORE_EXPORT int QENExtractSignInfoItem(const unsigned char* data, int length
   });
 }
 
-SEALCORE_EXPORT int QENExtractAllSignInfo(const unsigned char* data, int length, char* userName,
-                                          char* pin, unsigned char* image, int* imageLength,
-                                          int* width, int* height, unsigned char* cert,
-                                          int* certLength, int* certType) {
-  return sealcore::Guarded(0, [&] {
+SEALCORE_API int SEALCORE_CALL QENExtractAllSignInfo(const unsigned char* data, int length,
+                                                     char* userName, char* pin,
+                                                     unsigned char* image, int* imageLength,
+                                                     int* width, int* height, unsigned char* cert,
+                                                     int* certLength, int* certType) {
+  return platform::Guarded(0, [&] {
     WipedRecord work;
     if (!sealcore::DecodeSampleInto(data, length, &work.record)) return 0;
     sealcore::CopyAllItems(work.record, userName, pin, image, imageLength, width, height, cert,
