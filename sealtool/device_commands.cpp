@@ -1,5 +1,7 @@
 // token and pfx: key devices and software credentials through sealcore's
 // QENUkey* and PKI exports, for signers who keep their sample on a token.
+#include <p11-kit/pkcs11.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include "file_io.h"
 #include "output_text.h"
 #include "platform/secure_zero.h"
+#include "qenpki.h"
 #include "sample_record.h"
 #include "sealcore.h"
 #include "secret_input.h"
@@ -17,12 +20,6 @@ namespace sealtool {
 
 namespace {
 
-// Results of the key library that sealtool words itself (PKCS#11 values).
-constexpr int kCkrBufferTooSmall = 0x150;
-// Results of the PKI library.
-constexpr int kPkiBadSignature = 4;
-constexpr int kPkiBufferTooSmall = 6;
-
 constexpr size_t kMaxPfxFile = 1 << 20;
 constexpr size_t kMaxSignedFile = 1u << 30;
 
@@ -30,39 +27,39 @@ const char* KeyResultText(int result) {
   switch (result) {
     case QEN_ERR_UNSUPPORTED:
       return "not supported for this device family";
-    case 0x002:
+    case CKR_HOST_MEMORY:
       return "out of memory";
-    case 0x007:
+    case CKR_ARGUMENTS_BAD:
       return "bad arguments";
-    case 0x021:
+    case CKR_DATA_LEN_RANGE:
       return "the data are too large for the token";
-    case 0x030:
+    case CKR_DEVICE_ERROR:
       return "device error";
-    case 0x032:
+    case CKR_DEVICE_REMOVED:
       return "the key device was removed";
-    case 0x060:
+    case CKR_KEY_HANDLE_INVALID:
       return "the token has no private key that signs";
-    case 0x063:
+    case CKR_KEY_TYPE_INCONSISTENT:
       return "the token's key is neither RSA nor EC";
-    case 0x082:
+    case CKR_OBJECT_HANDLE_INVALID:
       return "not on the token";
-    case 0x0A0:
+    case CKR_PIN_INCORRECT:
       return "wrong PIN";
-    case 0x0A1:
+    case CKR_PIN_INVALID:
       return "the PIN holds characters the token does not accept";
-    case 0x0A2:
+    case CKR_PIN_LEN_RANGE:
       return "the PIN is too short or too long for the token";
-    case 0x0A4:
+    case CKR_PIN_LOCKED:
       return "the PIN is locked";
-    case 0x0B3:
+    case CKR_SESSION_HANDLE_INVALID:
       return "the connection is not valid";
-    case 0x0E0:
+    case CKR_TOKEN_NOT_PRESENT:
       return "no key device found";
-    case 0x101:
+    case CKR_USER_NOT_LOGGED_IN:
       return "the PIN was not checked";
-    case 0x150:
+    case CKR_BUFFER_TOO_SMALL:
       return "buffer too small";
-    case 0x1C2:
+    case CKR_LIBRARY_LOAD_FAILED:
       return "the PKCS#11 module cannot be loaded (see SEALKIT_PKCS11_MODULE)";
   }
   return "the key library failed";
@@ -72,17 +69,17 @@ const char* PkiResultText(int result) {
   switch (result) {
     case QEN_ERR_UNSUPPORTED:
       return "unsupported credential kind";
-    case 1:
+    case QENPKI_ERR_ARGUMENTS:
       return "bad arguments";
-    case 2:
+    case QENPKI_ERR_CREDENTIAL:
       return "not a usable PFX credential";
-    case 3:
+    case QENPKI_ERR_PASSWORD:
       return "wrong password for the PFX file";
-    case 4:
+    case QENPKI_ERR_BAD_SIGNATURE:
       return "the signature does not match the data and the certificate";
-    case 5:
+    case QENPKI_ERR_CERTIFICATE:
       return "not a certificate whose key can verify";
-    case 6:
+    case QENPKI_ERR_BUFFER_TOO_SMALL:
       return "buffer too small";
   }
   return "the PKI library failed";
@@ -129,7 +126,7 @@ Bytes GrowToFit(const char* call, size_t initial, int tooSmall, void (*check)(in
 
 template <typename Call>
 Bytes FillKey(const char* call, size_t initial, Call fill) {
-  return GrowToFit(call, initial, kCkrBufferTooSmall, CheckKey, fill);
+  return GrowToFit(call, initial, CKR_BUFFER_TOO_SMALL, CheckKey, fill);
 }
 
 // One connection to the key device, closed when it goes.
@@ -308,7 +305,7 @@ class PfxCredential {
 
 template <typename Call>
 Bytes FillPki(const char* call, size_t initial, Call fill) {
-  return GrowToFit(call, initial, kPkiBufferTooSmall, CheckPki, fill);
+  return GrowToFit(call, initial, QENPKI_ERR_BUFFER_TOO_SMALL, CheckPki, fill);
 }
 
 int RunPfx(const ParsedArgs& args) {
@@ -351,7 +348,7 @@ int RunPfx(const ParsedArgs& args) {
     const int result = QENVerifySignData(data.data(), static_cast<int>(data.size()),
                                          signature.data(), static_cast<int>(signature.size()),
                                          der.data(), static_cast<int>(der.size()));
-    if (result == kPkiBadSignature) {
+    if (result == QENPKI_ERR_BAD_SIGNATURE) {
       throw Failure("the signature does not match the data and the certificate");
     }
     CheckPki(result, "QENVerifySignData");

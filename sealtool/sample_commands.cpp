@@ -20,9 +20,7 @@ namespace sealtool {
 namespace {
 
 constexpr size_t kMaxPasswordBytes = SEALCORE_PIN_SIZE - 1;
-// The reading side keeps a name only when it fits the field with its
-// terminator and one byte to spare, so a 20-byte name would come back empty.
-constexpr size_t kMaxUserNameBytes = SEALCORE_NAME_SIZE - 2;
+constexpr size_t kMaxUserNameBytes = SEALCORE_NAME_MAX_BYTES;
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -240,7 +238,7 @@ std::vector<Command> SampleCommands() {
        "                      [--cert FILE [--cert-type N]] [--force] [--pin-stdin]\n"
        "Makes a signature sample. The password is asked for twice on a terminal, or\n"
        "read as one line of standard input (always with --pin-stdin).\n"
-       "  --user NAME      the signer's name, at most 19 bytes\n"
+       "  --user NAME      the signer's name, at most " + std::to_string(SEALCORE_NAME_MAX_BYTES) + " bytes\n"
        "  --image FILE     the seal image, at most 12288 bytes (a GIF for sealpin)\n"
        "  --width, --height  the image's size; read from a GIF, PNG, JPEG or BMP\n"
        "                   header when not given\n"
