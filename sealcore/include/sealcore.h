@@ -74,8 +74,11 @@ extern "C" {
  * samples refuse names over this length. */
 #define SEALCORE_NAME_MAX_BYTES 19
 
-/* One signer's sign info. The record holds no pointers, so its layout is the
- * same in 32-bit and 64-bit builds; it is part of the binary interface.
+/* One signer's sign info. The record holds no pointers and no types whose
+ * size follows the word size, so it is the same 14,400 bytes
+ * (SEALCORE_RECORD_SIZE), with the same offsets, in the 32-bit and the
+ * 64-bit builds (checked below when compiled); it is part of the binary
+ * interface.
  * Callers zero a record before letting a function fill it, because the
  * extracting functions write only what the sample supplies. */
 typedef struct SignInfoRecord {
