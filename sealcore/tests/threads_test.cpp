@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "sample_oracle.h"
-#include "scoped_locale.h"
 #include "sealcore.h"
 #include "test_support/hex.h"
+#include "test_support/scoped_locale.h"
 
 namespace {
 
 using oracle::Bytes;
+using test_support::ScopedLocale;
 
 constexpr int kThreads = 4;
 constexpr int kRounds = 40;

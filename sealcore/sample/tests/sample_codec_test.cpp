@@ -13,15 +13,16 @@
 #include <string>
 
 #include "sample_oracle.h"
-#include "scoped_locale.h"
 #include "sealcore.h"
-#include "test_support/hex.h"
 #include "sealcore/sample/byte_buffer.h"
 #include "sealcore/sample/sign_document.h"
+#include "test_support/hex.h"
+#include "test_support/scoped_locale.h"
 
 namespace {
 
 using oracle::Bytes;
+using test_support::ScopedLocale;
 
 std::string Fixture(const char* name) {
   std::ifstream in(std::string(SAMPLE_FIXTURES) + "/" + name, std::ios::binary);
