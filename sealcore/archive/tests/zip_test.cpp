@@ -16,6 +16,7 @@
 
 #include "archive_calls.h"
 #include "archive_harness.h"
+#include "archive_name_cases.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -59,28 +60,51 @@ TEST_F(ZipTest, ArchivesPassInfoZipAndPython) {
   }
 }
 
+// The rows of the name table (archive_name_cases.h) marked |zipped| whose
+// name fits its buffer, or does not; the folders their names need are made
+// in the current directory.
+std::vector<ArchiveNameCase> ZippedNameCases(bool fits) {
+  std::vector<ArchiveNameCase> out;
+  for (const auto* table : {&ExtensionCases(), &CutCases()}) {
+    for (const auto& c : *table) {
+      if (!c.zipped || c.fits != fits) continue;
+      const fs::path folder = fs::path(c.adjusted).parent_path();
+      if (!folder.empty()) fs::create_directories(folder);
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string Shown(const std::string& name) {
+  if (name.size() <= 40) return name;
+  return name.substr(0, 8) + "... (" + std::to_string(name.size()) + " bytes)";
+}
+
+// The archive is written under the adjusted name, and nothing else is.
 TEST_F(ZipTest, AdjustsTheArchiveName) {
-  const struct {
-    const char* requested;
-    const char* written;
-  } cases[] = {
-      {"backup", "backup.zip"},
-      {"backup.dat", "backup.zip"},
-      {"backup.tar.gz", "backup.tar.zip"},
-      {"backup.jpeg", "backup.zip"},
-      {"out.c", "out.zip"},
-      {"sub/backup.zip", "sub/backup.zip"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.requested);
-    fs::create_directory("sub");
-    WriteFile("data.txt", "abc");
+  WriteFile("data.txt", "abc");
+  for (const auto& c : ZippedNameCases(true)) {
+    SCOPED_TRACE(Shown(c.requested));
+    auto want = Tree(".");
+    want.insert(c.adjusted);
     EXPECT_EQ(Zip("data.txt", c.requested),
-              std::string("creating ") + c.written + "\nFile : data.txt is 3 bytes\n");
-    std::set<std::string> want = {"data.txt", "sub/", c.written};
+              "creating " + c.adjusted + "\nFile : data.txt is 3 bytes\n");
     EXPECT_EQ(Tree("."), want);
-    EXPECT_EQ(PythonView(c.written, ""), "data.txt 8 20 0 0\n");
-    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    EXPECT_EQ(PythonView(c.adjusted, "data.txt"), "data.txt 8 20 0 0 date ok data ok\n");
+    fs::remove(c.adjusted);
+  }
+}
+
+// An adjusted name beyond the 255 bytes of its buffer is refused before
+// anything is created, although its last part would suit the file system.
+TEST_F(ZipTest, RefusesNamesThatDoNotFitTheirBuffer) {
+  WriteFile("data.txt", "abc");
+  for (const auto& c : ZippedNameCases(false)) {
+    SCOPED_TRACE(Shown(c.requested));
+    const auto before = Tree(".");
+    EXPECT_EQ(Zip("data.txt", c.requested), "error opening " + c.adjusted + "\n");
+    EXPECT_EQ(Tree("."), before);
   }
 }
 
@@ -270,46 +294,6 @@ TEST_F(ZipTest, ReportsFailedWrites) {
     limits.max_file_size = c.limit;
     EXPECT_EQ(Zip(c.file, "lim", limits), c.lines);
     fs::remove("lim.zip");
-  }
-}
-
-// The name is cut to the 255 bytes of its buffer first, then adjusted; an
-// adjusted name beyond 255 bytes is refused before anything is created.
-TEST_F(ZipTest, RefusesNamesThatDoNotFitTheirBuffer) {
-  WriteFile("data.txt", "abc");
-  fs::create_directory("d");
-  const std::string a249 = "d/" + std::string(249, 'a');  // 251 bytes
-  const struct {
-    std::string requested;
-    std::string adjusted;
-    bool written;
-  } cases[] = {
-      {a249, a249 + ".zip", true},  // 255 bytes
-      {"d/" + std::string(250, 'a'), "d/" + std::string(250, 'a') + ".zip", false},
-      {"d/" + std::string(248, 'b') + ".dat", "d/" + std::string(248, 'b') + ".zip", true},
-      // Cut to 255 bytes, the name keeps no "." at all.
-      {"d/" + std::string(300, 'c') + ".dat", "d/" + std::string(253, 'c') + ".zip", false},
-      // The last "." comes early: in a directory part, or before the cut.
-      {"d.x/" + std::string(300, 'e'), "d.zip", true},
-      {"d/" + std::string(240, 'f') + ".x" + std::string(100, 'g') + ".dat",
-       "d/" + std::string(240, 'f') + ".zip", true},
-      {a249 + ".ab" + std::string(50, 'h'), a249 + ".zip", true},
-      // The last "." of the cut name sits at byte 253: "zip" does not fit.
-      {"d/" + std::string(251, 'i') + ".ab" + std::string(50, 'j'),
-       "d/" + std::string(251, 'i') + ".zip", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.requested.substr(0, 4) + "... " + std::to_string(c.requested.size()));
-    const auto before = Tree(".");
-    const std::string out = Zip("data.txt", c.requested);
-    if (!c.written) {
-      EXPECT_EQ(out, "error opening " + c.adjusted + "\n");
-      EXPECT_EQ(Tree("."), before);
-    } else {
-      EXPECT_EQ(out, "creating " + c.adjusted + "\nFile : data.txt is 3 bytes\n");
-      EXPECT_EQ(PythonView(c.adjusted, "data.txt"), "data.txt 8 20 0 0 date ok data ok\n");
-      fs::remove(c.adjusted);
-    }
   }
 }
 
