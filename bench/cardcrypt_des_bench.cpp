@@ -7,32 +7,21 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cardcrypt.h"
+#include "test_support/hex.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Random(size_t n) {
-  std::mt19937 rng(46);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<unsigned char>(rng());
-  return b;
-}
+using test_support::ToHex;
 
-std::string Hex(const Bytes& b) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : b) {
-    s += digits[c >> 4];
-    s += digits[c & 15];
-  }
-  return s;
-}
+// Every buffer starts the same generator afresh, so a key is a prefix of the
+// data; the work is the same whatever the bytes.
+Bytes Random(size_t n) { return test_support::RandomBytes(n, 46); }
 
 // Single DES is only in OpenSSL 3's legacy provider.
 EVP_CIPHER* Fetch(const char* name) {
@@ -60,7 +49,7 @@ constexpr int kCbcBytes = 255;
 constexpr int kMacBytes = 128;
 
 void Des3CbcCardcrypt(benchmark::State& state) {
-  const std::string key = Hex(Random(16)), data = Hex(Random(kCbcBytes));
+  const std::string key = ToHex(Random(16)), data = ToHex(Random(kCbcBytes));
   char out[512];
   for (auto _ : state) {
     Des3_CBC(out, key.c_str(), data.c_str(), kCbcBytes);
@@ -85,7 +74,7 @@ void Des3CbcOpenSsl(benchmark::State& state) {
 }
 
 void Mac16Cardcrypt(benchmark::State& state) {
-  const std::string key = Hex(Random(16)), data = Hex(Random(kMacBytes));
+  const std::string key = ToHex(Random(16)), data = ToHex(Random(kMacBytes));
   char out[16];
   for (auto _ : state) {
     Mac16(out, key.c_str(), data.c_str(), "0000000000000000", kMacBytes);
@@ -117,7 +106,7 @@ void Mac16OpenSsl(benchmark::State& state) {
 }
 
 void DesBlockCardcrypt(benchmark::State& state) {
-  const std::string key = Hex(Random(8)), data = Hex(Random(8));
+  const std::string key = ToHex(Random(8)), data = ToHex(Random(8));
   char out[16];
   for (auto _ : state) {
     Des(out, key.c_str(), data.c_str());

@@ -1,7 +1,7 @@
 // Signing through sealcore's PKI and key-device exports, next to OpenSSL
 // (the PFX read and the signature timed apart) and to OpenSC's pkcs11-tool
-// signing on the same SoftHSM2 token. The credentials and tokens are made by
-// the tests' make_tokens.sh below the build tree.
+// signing on the same SoftHSM2 token. The credentials and tokens are the
+// device tests' (test_support/device_fixtures.h), made anew by this program.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sealcore.h"
+#include "test_support/device_fixtures.h"
 
 extern char** environ;
 
@@ -28,21 +29,16 @@ constexpr char kPin[] = "123456";
 constexpr char kProxy[] = "p11-kit-proxy.so";
 
 using Bytes = std::vector<unsigned char>;
-
-std::string Fixture(const std::string& name) {
-  return std::string(SEALKIT_BENCH_FIXTURES) + "/" + name;
-}
+using test_support::DeviceFixturePath;
 
 // Makes the credentials once per process and points SoftHSM2, p11-kit and
 // the key library at them.
 void MakeFixtures() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const std::string command =
-        std::string("bash ") + SEALKIT_MAKE_TOKENS + " " + SEALKIT_BENCH_FIXTURES + " >/dev/null";
-    if (std::system(command.c_str()) != 0) std::abort();
-    setenv("HOME", SEALKIT_BENCH_FIXTURES, 1);
-    setenv("SOFTHSM2_CONF", Fixture("tokens.conf").c_str(), 1);
+    if (!test_support::MakeDeviceFixtures()) std::abort();
+    setenv("HOME", test_support::DeviceFixtureDir().c_str(), 1);
+    setenv("SOFTHSM2_CONF", DeviceFixturePath("tokens.conf").c_str(), 1);
     setenv("SEALKIT_PKCS11_TOKEN", "sealkit-rsa", 1);
     unsetenv("SEALKIT_PKCS11_MODULE");
   });
@@ -84,7 +80,7 @@ size_t OpenSslSign(EVP_PKEY* key, const Bytes& data, unsigned char* out) {
 
 void PfxSignSealcore(benchmark::State& state) {
   MakeFixtures();
-  const Bytes pfx = ReadFile(Fixture("pki/rsa.p12"));
+  const Bytes pfx = ReadFile(DeviceFixturePath("pki/rsa.p12"));
   const Bytes data = Data();
   const QenPfxCredential credential = {pfx.data(), static_cast<int>(pfx.size()), kPfxPassword};
   unsigned char signature[512];
@@ -102,7 +98,7 @@ void PfxSignSealcore(benchmark::State& state) {
 // The same work as one QENPfxSignature call: read the PFX, then sign.
 void PfxSignOpenSsl(benchmark::State& state) {
   MakeFixtures();
-  const Bytes pfx = ReadFile(Fixture("pki/rsa.p12"));
+  const Bytes pfx = ReadFile(DeviceFixturePath("pki/rsa.p12"));
   const Bytes data = Data();
   unsigned char signature[512];
   for (auto _ : state) {
@@ -114,13 +110,13 @@ void PfxSignOpenSsl(benchmark::State& state) {
 
 void PfxLoadOpenSsl(benchmark::State& state) {
   MakeFixtures();
-  const Bytes pfx = ReadFile(Fixture("pki/rsa.p12"));
+  const Bytes pfx = ReadFile(DeviceFixturePath("pki/rsa.p12"));
   for (auto _ : state) EVP_PKEY_free(LoadPfx(pfx));
 }
 
 void SignLoadedKeyOpenSsl(benchmark::State& state) {
   MakeFixtures();
-  EVP_PKEY* key = LoadPfx(ReadFile(Fixture("pki/rsa.p12")));
+  EVP_PKEY* key = LoadPfx(ReadFile(DeviceFixturePath("pki/rsa.p12")));
   const Bytes data = Data();
   unsigned char signature[512];
   for (auto _ : state) benchmark::DoNotOptimize(OpenSslSign(key, data, signature));
@@ -154,7 +150,8 @@ void UkeySignSealcore(benchmark::State& state) {
 // a child process.
 void UkeySignPkcs11Tool(benchmark::State& state) {
   MakeFixtures();
-  const std::string input = Fixture("bench-data"), output = Fixture("bench-sig");
+  const std::string input = DeviceFixturePath("bench-data"),
+                    output = DeviceFixturePath("bench-sig");
   {
     const Bytes data = Data();
     std::ofstream(input, std::ios::binary)

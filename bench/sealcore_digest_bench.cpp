@@ -2,23 +2,16 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <random>
 #include <vector>
 
 #include "sealcore.h"
+#include "test_support/hex.h"
 
 namespace {
 
-std::vector<uint8_t> Random(size_t n) {
-  std::mt19937 rng(7);
-  std::vector<uint8_t> b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
-
 template <size_t kSize>
 void Sm3Sealcore(benchmark::State& state) {
-  const auto data = Random(kSize);
+  const auto data = test_support::RandomBytes(kSize, 7);
   uint8_t digest[32];
   for (auto _ : state) {
     QENHash(data.data(), int(data.size()), digest);
@@ -29,7 +22,7 @@ void Sm3Sealcore(benchmark::State& state) {
 
 template <size_t kSize>
 void Sm3OpenSsl(benchmark::State& state) {
-  const auto data = Random(kSize);
+  const auto data = test_support::RandomBytes(kSize, 7);
   uint8_t digest[32];
   unsigned int n = 0;
   for (auto _ : state) {

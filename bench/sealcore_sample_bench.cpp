@@ -11,7 +11,6 @@
 #include <cstring>
 #include <new>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "sealcore/cipher/sm4.h"
 #include "sealcore/cipher/sm4_x86.h"
 #include "sealcore/codec/sample_base64.h"
+#include "test_support/hex.h"
 
 // Every byte the process asks of operator new, so that a benchmark can
 // report what one call allocates.
@@ -42,18 +42,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+using test_support::RandomBytes;
 
 constexpr size_t kMiB = 1 << 20;
 constexpr char kKey[] = "0123456789abcdef";
 
 void Sm4Sealcore(benchmark::State& state, bool encipher) {
-  const Bytes in = Random(kMiB, 1);
+  const Bytes in = RandomBytes(kMiB, 1);
   Bytes out(kMiB);
   for (auto _ : state) {
     if (encipher) {
@@ -73,7 +68,7 @@ void Sm4Engine(benchmark::State& state, sealcore::Sm4VectorEngine engine) {
     state.SkipWithError("engine not on this CPU");
     return;
   }
-  const Bytes in = Random(kMiB, 1);
+  const Bytes in = RandomBytes(kMiB, 1);
   Bytes out(kMiB);
   for (auto _ : state) {
     std::memcpy(out.data(), in.data(), kMiB);
@@ -86,7 +81,7 @@ void Sm4Engine(benchmark::State& state, sealcore::Sm4VectorEngine engine) {
 }
 
 void Sm4OpenSsl(benchmark::State& state, bool encipher) {
-  const Bytes in = Random(kMiB, 1);
+  const Bytes in = RandomBytes(kMiB, 1);
   Bytes out(kMiB);
   for (auto _ : state) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -125,7 +120,8 @@ std::unique_ptr<SignInfoRecord> FullRecord() {
   std::memset(r.get(), 0, sizeof *r);
   std::strcpy(r->UserName, "Li Lei");
   std::strcpy(r->PIN, "12345678");
-  const Bytes image = Random(SEALCORE_IMAGE_SIZE, 2), cert = Random(SEALCORE_CERT_SIZE, 3);
+  const Bytes image = RandomBytes(SEALCORE_IMAGE_SIZE, 2),
+              cert = RandomBytes(SEALCORE_CERT_SIZE, 3);
   std::memcpy(r->Image, image.data(), image.size());
   std::memcpy(r->Cert, cert.data(), cert.size());
   r->ImageLength = SEALCORE_IMAGE_SIZE;
@@ -228,7 +224,8 @@ void StageParse(benchmark::State& state) {
 BENCHMARK(StageParse)->Name("extract_stage/3_parse");
 
 void StageBase64(benchmark::State& state) {
-  const Bytes image = Random(SEALCORE_IMAGE_SIZE, 2), cert = Random(SEALCORE_CERT_SIZE, 3);
+  const Bytes image = RandomBytes(SEALCORE_IMAGE_SIZE, 2),
+              cert = RandomBytes(SEALCORE_CERT_SIZE, 3);
   std::string a(sealcore::Base64EncodedLength(image.size()), '\0');
   std::string b(sealcore::Base64EncodedLength(cert.size()), '\0');
   sealcore::Base64Encode(image.data(), image.size(), &a[0]);

@@ -1,5 +1,5 @@
 // The byte utilities through libcardcrypt's exports, as a host calls them:
-// every example of the hex and XOR conventions in one table.
+// the examples of the hex and XOR conventions, one table per function.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,14 +7,32 @@
 #include <string>
 
 #include "cardcrypt.h"
+#include "test_support/hex.h"
 
 namespace {
 
-// Output buffers are prefilled with '#' so that what is left untouched is
-// visible in the expected text.
-std::string Run(const std::function<void(char*)>& call, size_t shown) {
-  char buf[64];
-  std::memset(buf, '#', sizeof buf);
+using test_support::Bytes;
+using test_support::ToHex;
+
+// Output buffers are prefilled so that what a call leaves untouched is
+// visible in the expected value: 0xEE in byte buffers, '#' in text buffers,
+// where a NUL shows as '.'.
+constexpr unsigned char kUntouchedByte = 0xEE;
+constexpr char kUntouchedChar = '#';
+constexpr size_t kBufferSize = 64;
+
+// The first |shown| bytes of a prefilled byte buffer after |call|, as hex.
+std::string BytesAfter(const std::function<void(unsigned char*)>& call, size_t shown) {
+  unsigned char buf[kBufferSize];
+  std::memset(buf, kUntouchedByte, sizeof buf);
+  call(buf);
+  return ToHex(buf, shown);
+}
+
+// The first |shown| characters of a prefilled text buffer after |call|.
+std::string TextAfter(const std::function<void(char*)>& call, size_t shown) {
+  char buf[kBufferSize];
+  std::memset(buf, kUntouchedChar, sizeof buf);
   call(buf);
   std::string s(buf, shown);
   for (char& c : s) {
@@ -23,192 +41,135 @@ std::string Run(const std::function<void(char*)>& call, size_t shown) {
   return s;
 }
 
-std::string Bytes(const unsigned char* p, size_t n) {
-  std::string s;
-  char two[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02X", p[i]);
-    s += two;
+TEST(ByteUtilities, AscToBcd) {
+  const struct {
+    const char* name;
+    std::string text;  // may hold NULs
+    int length;
+    size_t shown;
+    const char* expected;
+  } cases[] = {
+      {"ABC", "ABC", 3, 3, "0ABCEE"},
+      {"abc", "abc", 3, 3, "0ABCEE"},
+      {"1 space 2", "1 2", 3, 3, "0102EE"},
+      {"NUL inside: nibble 0, and the characters behind it still count",
+       std::string("1\0"
+                   "2F",
+                   4),
+       4, 3, "102FEE"},
+      {"length 0", "12", 0, 2, "00EE"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        BytesAfter([&](unsigned char* out) { AscToBcd(out, c.text.data(), c.length); }, c.shown),
+        c.expected)
+        << c.name;
   }
-  return s;
 }
 
-struct UtilityCase {
-  const char* name;
-  std::function<std::string()> run;
-  const char* expected;  // '.' = NUL, '#' = left as it was
-};
+TEST(ByteUtilities, BcdToAsc) {
+  const unsigned char in[] = {0x0A, 0xBC};
+  const struct {
+    const char* name;
+    int count;
+    const char* expected;  // 5 characters
+  } cases[] = {
+      {"count 4", 4, "0ABC#"},
+      {"count 3", 3, "0AB##"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextAfter([&](char* out) { BcdToAsc(in, out, c.count); }, 5), c.expected) << c.name;
+  }
+}
 
-const UtilityCase kUtilityCases[] = {
-    {"AscToBcd ABC",
-     [] {
-       unsigned char out[3] = {0xEE, 0xEE, 0xEE};
-       AscToBcd(out, "ABC", 3);
-       return Bytes(out, 3);
-     },
-     "0ABCEE"},
-    {"AscToBcd abc",
-     [] {
-       unsigned char out[3] = {0xEE, 0xEE, 0xEE};
-       AscToBcd(out, "abc", 3);
-       return Bytes(out, 3);
-     },
-     "0ABCEE"},
-    {"AscToBcd 1 space 2",
-     [] {
-       unsigned char out[3] = {0xEE, 0xEE, 0xEE};
-       AscToBcd(out, "1 2", 3);
-       return Bytes(out, 3);
-     },
-     "0102EE"},
-    {"AscToBcd NUL inside: nibble 0, and the characters behind it still count",
-     [] {
-       unsigned char out[3] = {0xEE, 0xEE, 0xEE};
-       const char text[] = {'1', '\0', '2', 'F'};
-       AscToBcd(out, text, 4);
-       return Bytes(out, 3);
-     },
-     "102FEE"},
-    {"AscToBcd length 0",
-     [] {
-       unsigned char out[2] = {0xEE, 0xEE};
-       AscToBcd(out, "12", 0);
-       return Bytes(out, 2);
-     },
-     "00EE"},
-    {"BcdToAsc count 4",
-     [] {
-       const unsigned char in[] = {0x0A, 0xBC};
-       return Run([&](char* out) { BcdToAsc(in, out, 4); }, 5);
-     },
-     "0ABC#"},
-    {"BcdToAsc count 3",
-     [] {
-       const unsigned char in[] = {0x0A, 0xBC};
-       return Run([&](char* out) { BcdToAsc(in, out, 3); }, 5);
-     },
-     "0AB##"},
-    {"data_xor_char 5 bytes",
-     [] { return Run([](char* out) { data_xor_char(out, "0102030405", 5); }, 3); }, "01#"},
-    {"data_xor_char length 0",
-     [] { return Run([](char* out) { data_xor_char(out, "0102030405", 0); }, 3); }, "00#"},
-    {"data_xor_char length mod 256",
-     [] {
-       // 257 reads as 1: only the first byte counts.
-       return Run([](char* out) { data_xor_char(out, "A50F", 257); }, 2);
-     },
-     "A5"},
-    {"data_xor_unchar length 0",
-     [] {
-       unsigned char out[2] = {0xEE, 0xEE};
-       const unsigned char in[] = {0x12};
-       data_xor_unchar(out, in, 0);
-       return Bytes(out, 2);
-     },
-     "00EE"},
-    {"data_xor_unchar three bytes",
-     [] {
-       unsigned char out[2] = {0xEE, 0xEE};
-       const unsigned char in[] = {0x12, 0x34, 0x0F};
-       data_xor_unchar(out, in, 3);
-       return Bytes(out, 2);
-     },
-     "29EE"},
-    {"str_xor length 8",
-     [] {
-       return Run(
-           [](char* out) {
-             std::strcpy(out, "FFFF0000");
-             str_xor(out, "0F0F0F0F", 8);
-           },
-           10);
-     },
-     "F0F00F0F.#"},
-    {"str_xor lower case in, upper out",
-     [] {
-       return Run(
-           [](char* out) {
-             std::strcpy(out, "abcd");
-             str_xor(out, "0000", 4);
-           },
-           6);
-     },
-     "ABCD.#"},
-    {"str_xor length 2 zeroes four bytes",
-     [] {
-       return Run(
-           [](char* out) {
-             std::strcpy(out, "123456");
-             str_xor(out, "FF", 2);
-           },
-           7);
-     },
-     "ED..56."},
-    {"reverseData AB",
-     [] {
-       return Run(
-           [](char* out) {
-             std::strcpy(out, "AB");
-             reverseData(out);
-           },
-           5);
-     },
-     "AB..#"},
-    {"reverseData 010203",
-     [] {
-       return Run(
-           [](char* out) {
-             std::strcpy(out, "010203");
-             reverseData(out);
-           },
-           8);
-     },
-     "030201.#"},
-    {"reverseData 0A0B0C",
-     [] {
-       return Run(
-           [](char* out) {
-             std::strcpy(out, "0A0B0C");
-             reverseData(out);
-           },
-           7);
-     },
-     "0C0B0A."},
-    {"reverseData a1b2",
-     [] {
-       return Run(
-           [](char* out) {
-             std::strcpy(out, "a1b2");
-             reverseData(out);
-           },
-           6);
-     },
-     "B2A1.#"},
-    {"reverseData empty",
-     [] {
-       return Run(
-           [](char* out) {
-             out[0] = '\0';
-             reverseData(out);
-           },
-           5);
-     },
-     "....#"},
-};
+TEST(ByteUtilities, DataXorChar) {
+  const struct {
+    const char* name;
+    const char* text;
+    int length;
+    size_t shown;
+    const char* expected;
+  } cases[] = {
+      {"5 bytes", "0102030405", 5, 3, "01#"},
+      {"length 0", "0102030405", 0, 3, "00#"},
+      // 257 reads as 1: only the first byte counts.
+      {"length mod 256", "A50F", 257, 2, "A5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextAfter([&](char* out) { data_xor_char(out, c.text, c.length); }, c.shown),
+              c.expected)
+        << c.name;
+  }
+}
 
-TEST(ByteUtilities, Examples) {
-  for (const UtilityCase& c : kUtilityCases) {
-    EXPECT_EQ(c.run(), c.expected) << c.name;
+TEST(ByteUtilities, DataXorUnchar) {
+  const struct {
+    const char* name;
+    Bytes data;
+    int length;
+    const char* expected;  // 2 bytes
+  } cases[] = {
+      {"length 0", {0x12}, 0, "00EE"},
+      {"three bytes", {0x12, 0x34, 0x0F}, 3, "29EE"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        BytesAfter([&](unsigned char* out) { data_xor_unchar(out, c.data.data(), c.length); }, 2),
+        c.expected)
+        << c.name;
+  }
+}
+
+TEST(ByteUtilities, StrXor) {
+  const struct {
+    const char* name;
+    const char* before;  // the buffer's text before the call
+    const char* text;
+    int length;
+    size_t shown;
+    const char* expected;
+  } cases[] = {
+      {"length 8", "FFFF0000", "0F0F0F0F", 8, 10, "F0F00F0F.#"},
+      {"lower case in, upper out", "abcd", "0000", 4, 6, "ABCD.#"},
+      {"length 2 zeroes four bytes", "123456", "FF", 2, 7, "ED..56."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextAfter(
+                  [&](char* out) {
+                    std::strcpy(out, c.before);
+                    str_xor(out, c.text, c.length);
+                  },
+                  c.shown),
+              c.expected)
+        << c.name;
+  }
+}
+
+TEST(ByteUtilities, ReverseData) {
+  const struct {
+    const char* text;
+    size_t shown;
+    const char* expected;
+  } cases[] = {
+      {"AB", 5, "AB..#"},    {"010203", 8, "030201.#"}, {"0A0B0C", 7, "0C0B0A."},
+      {"a1b2", 6, "B2A1.#"}, {"", 5, "....#"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextAfter(
+                  [&](char* out) {
+                    std::strcpy(out, c.text);
+                    reverseData(out);
+                  },
+                  c.shown),
+              c.expected)
+        << "\"" << c.text << "\"";
   }
 }
 
 TEST(ByteUtilities, ReverseDataTwiceIsIdentityAtTheLimit) {
-  std::string text;
-  for (int i = 0; i < 2046; ++i) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02X", (i * 7) & 0xFF);
-    text += two;
-  }
+  Bytes bytes(2046);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7) & 0xFF);
+  const std::string text = ToHex(bytes);
   std::string buf = text;
   reverseData(buf.data());
   EXPECT_NE(buf, text);

@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support/hex.h"
+
 namespace cardcrypt {
 namespace {
 
-std::string Hex(const unsigned char* p, size_t n) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
+using test_support::ToHex;
 
 struct HexCase {
   const char* name;
@@ -51,7 +45,7 @@ TEST(HexToBytes, CharacterRule) {
     const int length = static_cast<int>(c.text.size());
     std::vector<unsigned char> out((length + 1) / 2 + 1, 0xEE);
     HexToBytes(out.data(), c.text.data(), length);
-    EXPECT_EQ(Hex(out.data(), (length + 1) / 2), c.bytes);
+    EXPECT_EQ(ToHex(out.data(), (length + 1) / 2), c.bytes);
     EXPECT_EQ(out.back(), 0xEE) << "wrote past (length + 1) / 2 bytes";
   }
 }
@@ -87,7 +81,7 @@ TEST(BytesToHex, RoundTripsEveryByte) {
   BytesToHex(text, bytes, 512);
   unsigned char back[256];
   HexToBytes(back, text, 512);
-  EXPECT_EQ(Hex(back, 256), Hex(bytes, 256));
+  EXPECT_EQ(ToHex(back, 256), ToHex(bytes, 256));
 }
 
 // Within its capacity and up to the terminator, the bounded form gives the
@@ -104,7 +98,7 @@ TEST(HexToBytesBounded, AgreesWithHexToBytesWithinBounds) {
       got[capacity] = 0xEE;
       HexToBytesBounded(got.data(), capacity, text.c_str(), length);
       const size_t common = std::min(capacity, static_cast<size_t>((length + 1) / 2));
-      EXPECT_EQ(Hex(got.data(), common), Hex(expected.data(), common))
+      EXPECT_EQ(ToHex(got.data(), common), ToHex(expected.data(), common))
           << text << " capacity " << capacity;
       EXPECT_EQ(got[capacity], 0xEE) << "wrote past capacity " << capacity;
     }
@@ -117,7 +111,7 @@ TEST(HexToBytesBounded, StopsReadingAtTheTerminator) {
   std::vector<char> text{'A', 'B', '\0'};
   unsigned char out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
   HexToBytesBounded(out, sizeof out, text.data(), 8);
-  EXPECT_EQ(Hex(out, 4), "AB000000");
+  EXPECT_EQ(ToHex(out, 4), "AB000000");
 }
 
 }  // namespace

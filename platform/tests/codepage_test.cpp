@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_locale.h"
+#include "test_support/scoped_locale.h"
 
 namespace {
+
+using test_support::ScopedLocale;
 
 struct CodeSetCase {
   const char* locale;

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "sample_oracle.h"
-#include "scoped_locale.h"
 #include "sealcore.h"
+#include "test_support/hex.h"
+#include "test_support/scoped_locale.h"
 
 namespace {
 
 using oracle::Bytes;
+using test_support::ScopedLocale;
 
 constexpr int kThreads = 4;
 constexpr int kRounds = 40;
@@ -26,7 +28,7 @@ std::unique_ptr<SignInfoRecord> RecordFor(int t) {
   // Half the names need a code-set conversion on every call.
   std::snprintf(r->UserName, sizeof r->UserName, t % 2 ? "\xd5\xc5 %d" : "signer %d", t);
   std::snprintf(r->PIN, sizeof r->PIN, "pin-%d", t * 7919);
-  const Bytes image = oracle::RandomBytes(1000 + 97 * t, static_cast<uint32_t>(t));
+  const Bytes image = test_support::RandomBytes(1000 + 97 * t, static_cast<uint32_t>(t));
   std::memcpy(r->Image, image.data(), image.size());
   r->ImageLength = static_cast<int32_t>(image.size());
   r->ImageWidth = t;
@@ -47,7 +49,7 @@ std::string KeyFor(int t) { return "key-" + std::string(12, static_cast<char>('a
 TEST(Threads, SamplesAndBufferCipherAgreeWithSerialRuns) {
   ScopedLocale locale("zh_CN.GB18030");
   std::vector<Bytes> samples(kThreads), ciphered(kThreads), digests(kThreads);
-  const Bytes plain = oracle::RandomBytes(4099, 42);
+  const Bytes plain = test_support::RandomBytes(4099, 42);
   for (int t = 0; t < kThreads; ++t) {
     samples[t] = Create(*RecordFor(t));
     ciphered[t] = oracle::Sm4Le(plain, KeyFor(t), true);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/scoped_locale.h"
+#include "test_support/scoped_locale.h"
 
 namespace sealtool {
 namespace {
+
+using test_support::ScopedLocale;
 
 TEST(OutputTextTest, EscapesAndRepairs) {
   struct Case {

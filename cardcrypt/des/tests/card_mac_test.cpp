@@ -9,12 +9,14 @@
 
 #include "cardcrypt.h"
 #include "des_oracle.h"
+#include "test_support/hex.h"
 
 namespace {
 
 using oracle::Bytes;
-using oracle::FromHex;
-using oracle::ToHex;
+using test_support::FromHex;
+using test_support::RandomBytes;
+using test_support::ToHex;
 
 Bytes Slice(const Bytes& b, size_t from, size_t count) {
   return Bytes(b.begin() + from, b.begin() + from + count);
@@ -50,11 +52,11 @@ Bytes SsseSessionKey(const Bytes& key, const Bytes& random) {
 TEST(CardMacs, MatchIsoMacAlgorithmsOnRandomData) {
   std::mt19937 rng(97971);
   for (int n = 0; n <= 128; ++n) {
-    const Bytes key = oracle::RandomBytes(rng, 16);
+    const Bytes key = RandomBytes(rng, 16);
     const Bytes k1 = Slice(key, 0, 8);
-    const Bytes iv = oracle::RandomBytes(rng, 8);
-    const Bytes random = oracle::RandomBytes(rng, 8);
-    const Bytes data = oracle::RandomBytes(rng, n);
+    const Bytes iv = RandomBytes(rng, 8);
+    const Bytes random = RandomBytes(rng, 8);
+    const Bytes data = RandomBytes(rng, n);
     const std::string kt = ToHex(key), dt = ToHex(data), it = ToHex(iv), rt = ToHex(random);
     SCOPED_TRACE("n " + std::to_string(n) + " key " + kt);
 
@@ -219,9 +221,9 @@ TEST(CardMacs, CharactersThatBecomeDataBytes) {
 TEST(CardEncryption, MatchesOpenSslEcb) {
   std::mt19937 rng(1616);
   for (int n = 0; n <= 48; ++n) {
-    const Bytes key = oracle::RandomBytes(rng, 16), k1 = Slice(key, 0, 8);
-    const Bytes random = oracle::RandomBytes(rng, 8);
-    const Bytes data = oracle::RandomBytes(rng, n);
+    const Bytes key = RandomBytes(rng, 16), k1 = Slice(key, 0, 8);
+    const Bytes random = RandomBytes(rng, 8);
+    const Bytes data = RandomBytes(rng, n);
     const Bytes padded = PadWhenNeeded(data);
     const std::string kt = ToHex(key), k1t = ToHex(k1), dt = ToHex(data), rt = ToHex(random);
     SCOPED_TRACE("n " + std::to_string(n));
@@ -240,7 +242,7 @@ TEST(CardEncryption, MatchesOpenSslEcb) {
 TEST(KeyDerivation, SessKey) {
   std::mt19937 rng(2020);
   for (int i = 0; i < 50; ++i) {
-    const Bytes key = oracle::RandomBytes(rng, 16), d = oracle::RandomBytes(rng, 8);
+    const Bytes key = RandomBytes(rng, 16), d = RandomBytes(rng, 8);
     const Bytes swapped = oracle::Concat(Slice(key, 8, 8), Slice(key, 0, 8));
     EXPECT_EQ(Written([&](char* o) { SessKey(ToHex(d).c_str(), ToHex(key).c_str(), o); }),
               ToHex(oracle::Tdes(key, d, true)) + ToHex(oracle::Tdes(swapped, d, true)));

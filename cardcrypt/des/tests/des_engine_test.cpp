@@ -9,13 +9,15 @@
 #include <string>
 
 #include "des_oracle.h"
+#include "test_support/hex.h"
 
 namespace cardcrypt {
 namespace {
 
 using oracle::Bytes;
-using oracle::FromHex;
-using oracle::ToHex;
+using test_support::FromHex;
+using test_support::RandomBytes;
+using test_support::ToHex;
 
 struct KnownAnswer {
   const char* name;
@@ -72,8 +74,8 @@ TEST(CDesEngine, MatchesOpenSslOnRandomKeysAndBlocks) {
   std::mt19937 rng(46003);
   CDes des;
   for (int i = 0; i < 2000; ++i) {
-    const Bytes key = oracle::RandomBytes(rng, 16);
-    const Bytes plain = oracle::RandomBytes(rng, 8);
+    const Bytes key = RandomBytes(rng, 16);
+    const Bytes plain = RandomBytes(rng, 8);
     const Bytes k1(key.begin(), key.begin() + 8);
 
     Bytes block = plain;

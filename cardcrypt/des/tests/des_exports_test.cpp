@@ -8,12 +8,14 @@
 
 #include "cardcrypt.h"
 #include "des_oracle.h"
+#include "test_support/hex.h"
 
 namespace {
 
 using oracle::Bytes;
-using oracle::FromHex;
-using oracle::ToHex;
+using test_support::FromHex;
+using test_support::RandomBytes;
+using test_support::ToHex;
 
 using BlockExport = void (*)(char*, const char*, const char*);
 
@@ -71,9 +73,9 @@ TEST(DesExports, PublishedSingleBlocks) {
 TEST(DesExports, SingleBlocksMatchOpenSsl) {
   std::mt19937 rng(4631);
   for (int i = 0; i < 300; ++i) {
-    const Bytes key = oracle::RandomBytes(rng, 16);
+    const Bytes key = RandomBytes(rng, 16);
     const Bytes k1(key.begin(), key.begin() + 8);
-    const Bytes block = oracle::RandomBytes(rng, 8);
+    const Bytes block = RandomBytes(rng, 8);
     const std::string data = ToHex(block);
     SCOPED_TRACE("key " + ToHex(key) + " data " + data);
     ASSERT_EQ(CallBlock(Des, ToHex(k1).c_str(), data.c_str()), ToHex(oracle::Des(k1, block, true)));
@@ -138,9 +140,9 @@ Bytes PadWhenNeeded(Bytes data) {
 TEST(DesModeExports, MatchOpenSslOnRandomData) {
   std::mt19937 rng(9797);
   for (int n = 0; n <= 255; n += (n < 24 ? 1 : 7)) {
-    const Bytes key = oracle::RandomBytes(rng, 16);
+    const Bytes key = RandomBytes(rng, 16);
     const Bytes k1(key.begin(), key.begin() + 8);
-    const Bytes data = oracle::RandomBytes(rng, n);
+    const Bytes data = RandomBytes(rng, n);
     const Bytes padded = PadWhenNeeded(data);
     const std::string text = ToHex(data);
     SCOPED_TRACE("n " + std::to_string(n) + " key " + ToHex(key));

@@ -1,5 +1,7 @@
-// Independent answers for the DES tests: OpenSSL's DES, and hex handling that
-// shares no code with the library's conversions.
+// Independent answers for the DES tests: OpenSSL's DES and EVP, and the
+// padding and MAC constructions built on them. Hex text and random bytes
+// come from test_support/hex.h, which shares no code with the library's
+// conversions.
 #ifndef CARDCRYPT_DES_TESTS_DES_ORACLE_H
 #define CARDCRYPT_DES_TESTS_DES_ORACLE_H
 
@@ -9,8 +11,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,33 +18,9 @@ namespace oracle {
 
 using Bytes = std::vector<unsigned char>;
 
-inline std::string ToHex(const Bytes& b) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : b) {
-    s += digits[c >> 4];
-    s += digits[c & 15];
-  }
-  return s;
-}
-
-// Strict: only even-length texts of hex digits, as the tests write them.
-inline Bytes FromHex(const std::string& s) {
-  if (s.size() % 2) throw std::invalid_argument("odd hex text in a test");
-  Bytes b;
-  for (size_t i = 0; i < s.size(); i += 2) b.push_back(std::stoi(s.substr(i, 2), nullptr, 16));
-  return b;
-}
-
 inline Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-inline Bytes RandomBytes(std::mt19937& rng, size_t n) {
-  Bytes b(n);
-  for (auto& c : b) c = static_cast<unsigned char>(rng());
-  return b;
 }
 
 // One DES block (FIPS 46-3) through OpenSSL's DES_ecb_encrypt.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cardcrypt.h"
+#include "test_support/hex.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ using OpenSslSha1 = unsigned char* (*)(const unsigned char*, size_t, unsigned ch
 
 const char kAbcDigest[] = "A9993E364706816ABA3E25717850C26C9CD0D89D";  // FIPS 180-1, A
 
-std::string Hex(const unsigned char* p, size_t n) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(kDigits[p[i] >> 4]);
-    s.push_back(kDigits[p[i] & 15]);
-  }
-  return s;
-}
+using test_support::ToHex;
 
 TEST(Sha1NameClash, EachLibraryAnswersWithItsOwnFunction) {
   // cardcrypt's SHA1: hex text in, 40 characters out.
@@ -43,7 +36,7 @@ TEST(Sha1NameClash, EachLibraryAnswersWithItsOwnFunction) {
   // OpenSSL's SHA1: raw bytes in, 20 raw bytes out.
   unsigned char raw[20] = {};
   EXPECT_EQ(raw, openssl_sha1(reinterpret_cast<const unsigned char*>("abc"), 3, raw));
-  EXPECT_EQ(kAbcDigest, Hex(raw, sizeof raw));
+  EXPECT_EQ(kAbcDigest, ToHex(raw, sizeof raw));
 
   void* cardcrypt = dlopen(CARDCRYPT_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(nullptr, cardcrypt);
@@ -55,7 +48,7 @@ TEST(Sha1NameClash, EachLibraryAnswersWithItsOwnFunction) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   ASSERT_EQ(1, EVP_Digest("abc", 3, md, &size, EVP_sha1(), nullptr));
-  EXPECT_EQ(kAbcDigest, Hex(md, size));
+  EXPECT_EQ(kAbcDigest, ToHex(md, size));
 }
 
 // The library is linked with -Bsymbolic: its dynamic section says so, and

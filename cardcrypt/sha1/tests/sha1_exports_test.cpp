@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "cardcrypt.h"
+#include "test_support/hex.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test_support::Bytes;
+using test_support::FromHex;
+using test_support::RandomBytes;
+using test_support::ToHex;
 
 // The work areas through which the hex forms pass a long message: the
 // lengths around them are where a piece could be lost or repeated.
@@ -21,21 +25,11 @@ constexpr size_t kWorkArea = 4096;      // SHA1
 constexpr size_t kAlgoWorkArea = 2048;  // SHA1_Algo
 constexpr char kSentinel = 0x5A;
 
-std::string Hex(const uint8_t* p, size_t n, bool upper = true) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(digits[p[i] >> 4]);
-    s.push_back(digits[p[i] & 15]);
-  }
-  return s;
-}
-
 std::string Evp(const uint8_t* data, size_t n) {
   uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EXPECT_EQ(1, EVP_Digest(data, n, digest, &size, EVP_sha1(), nullptr));
-  return Hex(digest, size);
+  return ToHex(digest, size);
 }
 
 // Runs a hex export into a sentinel-filled buffer; checks that exactly 40
@@ -53,13 +47,7 @@ std::string ByteExport(const std::string& text) {
   std::memset(out, kSentinel, sizeof out);
   SHA1_byte(text.c_str(), out);
   EXPECT_EQ(kSentinel, char(out[20])) << "more than 20 bytes were written";
-  return Hex(out, 20);
-}
-
-Bytes Random(std::mt19937& rng, size_t n) {
-  Bytes m(n);
-  for (auto& b : m) b = uint8_t(rng());
-  return m;
+  return ToHex(out, 20);
 }
 
 struct Vector {
@@ -101,8 +89,8 @@ TEST(Sha1Exports, HashlibVectorsInUpperAndLowerCase) {
 // Every length SHA1_Algo takes, both hex exports against OpenSSL.
 TEST(Sha1Exports, BothHexFormsAgreeAtEveryLengthOfTheSmallerArea) {
   std::mt19937 rng(17);
-  const Bytes m = Random(rng, kAlgoWorkArea);
-  const std::string text = Hex(m.data(), m.size());
+  const Bytes m = RandomBytes(rng, kAlgoWorkArea);
+  const std::string text = ToHex(m.data(), m.size());
   for (size_t n = 0; n <= kAlgoWorkArea; ++n) {
     const std::string want = Evp(m.data(), n);
     const std::string prefix = text.substr(0, 2 * n);
@@ -152,10 +140,7 @@ TEST(Sha1Exports, NonHexCharactersFollowTheConversionRule) {
       {std::string(2 * 5000, 'z'), std::string(2 * 5000, 'A')},
   };
   for (const auto& c : cases) {
-    Bytes message(c.message_hex.size() / 2);
-    for (size_t i = 0; i < message.size(); ++i) {
-      message[i] = uint8_t(std::stoul(c.message_hex.substr(2 * i, 2), nullptr, 16));
-    }
+    const Bytes message = FromHex(c.message_hex);
     const std::string want = Evp(message.data(), message.size());
     EXPECT_EQ(want, HexExport(SHA1, c.text)) << c.text.substr(0, 16);
     EXPECT_EQ(want, HexExport(SHA1_Algo, c.text)) << c.text.substr(0, 16);
@@ -172,8 +157,8 @@ TEST(Sha1Exports, LongMessagesAreHashedWhole) {
       kWorkArea + 1,     2 * kWorkArea, 2 * kWorkArea + 63, 10000,         3 * kWorkArea + 5};
   std::mt19937 rng(23);
   for (size_t n : lengths) {
-    const Bytes m = Random(rng, n);
-    const std::string text = Hex(m.data(), m.size());
+    const Bytes m = RandomBytes(rng, n);
+    const std::string text = ToHex(m.data(), m.size());
     const std::string want = Evp(m.data(), n);
     EXPECT_EQ(want, HexExport(SHA1, text)) << "length " << n;
     EXPECT_EQ(want, HexExport(SHA1_Algo, text)) << "length " << n;

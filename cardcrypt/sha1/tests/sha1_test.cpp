@@ -10,28 +10,14 @@
 #include <vector>
 
 #include "cardcrypt/sha1/sha1.h"
+#include "test_support/hex.h"
 
 namespace cardcrypt {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const uint8_t* p, size_t n) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(kDigits[p[i] >> 4]);
-    s.push_back(kDigits[p[i] & 15]);
-  }
-  return s;
-}
-
-Bytes FromHex(const std::string& hex) {
-  Bytes out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = uint8_t(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-  return out;
-}
+using test_support::Bytes;
+using test_support::FromHex;
+using test_support::ToHex;
 
 std::string Incremental(const uint8_t* data, size_t n) {
   Sha1Context ctx;
@@ -39,20 +25,20 @@ std::string Incremental(const uint8_t* data, size_t n) {
   Sha1Init(&ctx);
   Sha1Update(&ctx, data, n);
   Sha1Final(digest, &ctx);
-  return Hex(digest, sizeof digest);
+  return ToHex(digest, sizeof digest);
 }
 
 std::string OneShot(const uint8_t* data, size_t n) {
   uint8_t digest[kSha1DigestSize];
   Sha1Algo(data, n, digest);
-  return Hex(digest, sizeof digest);
+  return ToHex(digest, sizeof digest);
 }
 
 std::string Evp(const uint8_t* data, size_t n) {
   uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EXPECT_EQ(1, EVP_Digest(data, n, digest, &size, EVP_sha1(), nullptr));
-  return Hex(digest, size);
+  return ToHex(digest, size);
 }
 
 struct Vector {
@@ -123,7 +109,7 @@ TEST(Sha1, IncrementalEqualsOneShotAtEverySplit) {
     Sha1Update(&ctx, m.data(), split);
     Sha1Update(&ctx, m.data() + split, m.size() - split);
     Sha1Final(digest, &ctx);
-    ASSERT_EQ(want, Hex(digest, sizeof digest)) << "split at " << split;
+    ASSERT_EQ(want, ToHex(digest, sizeof digest)) << "split at " << split;
     const Sha1Context zero{};
     EXPECT_EQ(0, std::memcmp(&ctx, &zero, sizeof ctx));
   }
@@ -137,7 +123,7 @@ TEST(Sha1, IncrementalEqualsOneShotAtEverySplit) {
       done += piece;
     }
     Sha1Final(digest, &ctx);
-    ASSERT_EQ(want, Hex(digest, sizeof digest)) << "trial " << trial;
+    ASSERT_EQ(want, ToHex(digest, sizeof digest)) << "trial " << trial;
   }
 }
 
@@ -164,7 +150,7 @@ TEST(Sha1, SecondImplementationInPiecesMatchesOpenSsl) {
     uint8_t digest[kSha1DigestSize];
     Sha1AlgoFinish(h, m.data() + whole * kSha1BlockSize, c.length - whole * kSha1BlockSize,
                    c.length, digest);
-    EXPECT_EQ(Evp(m.data(), m.size()), Hex(digest, sizeof digest)) << "length " << c.length;
+    EXPECT_EQ(Evp(m.data(), m.size()), ToHex(digest, sizeof digest)) << "length " << c.length;
     const uint32_t zero[5] = {};
     EXPECT_EQ(0, std::memcmp(h, zero, sizeof h)) << "state left behind";
   }

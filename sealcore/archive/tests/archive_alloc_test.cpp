@@ -122,12 +122,7 @@ TEST_F(AllocationFailureTest, ZipReleasesEverything) {
 }
 
 TEST_F(AllocationFailureTest, UnzipReleasesEverything) {
-  Python(
-      "import zipfile\n"
-      "with zipfile.ZipFile('alloc.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "    z.writestr('first-entry-with-a-long-name.txt', 'one' * 5000)\n"
-      "    z.writestr('some-directory/with/a-long-nested-name.txt', 'two' * 5000)\n"
-      "    z.writestr(zipfile.ZipInfo('a-directory-entry-name/'), '')\n");
+  ZipFixture({"make-long-names", "alloc.zip"});
   const int threw = FailEachAllocation([] { sealcore::UnzipArchive("alloc.zip"); },
                                        " extracting: first-entry-with-a-long-name.txt\n");
   EXPECT_GE(threw, 3);

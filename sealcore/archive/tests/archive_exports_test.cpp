@@ -84,13 +84,8 @@ TEST_F(ArchiveExports, ZipOnSeveralThreadsAtOnce) {
     EXPECT_NE(out.find("File : f" + n + ".txt is " + std::to_string(300000 + i) + " bytes\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(Python("import zipfile\n"
-                     "z = zipfile.ZipFile('a" +
-                     n +
-                     ".zip')\n"
-                     "print(z.namelist(), z.read('f" +
-                     n + ".txt') == open('f" + n + ".txt', 'rb').read())\n"),
-              "['f" + n + ".txt'] True\n");
+    EXPECT_EQ(ZipFixture({"entries", "a" + n + ".zip", "f" + n + ".txt"}),
+              "f" + n + ".txt 8 20 0 0 date ok data ok\n");
   }
 }
 

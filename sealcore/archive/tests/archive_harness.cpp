@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,11 +17,31 @@
 #include <random>
 #include <sstream>
 
+extern char** environ;
+
 // Present only in sanitizer builds. The child ends with _exit, which skips
 // LeakSanitizer's check at exit, so the child asks for one itself.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace archive_test {
+namespace {
+
+// What a child writes into the pipe |fd| until it closes its end.
+std::string ReadToEndAndClose(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+}  // namespace
+
 namespace fs = std::filesystem;
 
 void ScratchTest::SetUp() {
@@ -67,15 +88,7 @@ std::string CaptureStdout(const std::function<int()>& call, ChildLimits limits) 
     _exit(result == 0 ? 0 : 3);
   }
   close(pipe_fds[1]);
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(pipe_fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(pipe_fds[0]);
+  const std::string out = ReadToEndAndClose(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -88,40 +101,41 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Python(const std::string& script) {
-  // The script goes into a file beside the work directory, never inside it.
-  char path[] = "/tmp/sealkit-archive-py-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) {
-    ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
+std::string ZipFixture(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {SEALKIT_PYTHON, SEALKIT_ZIP_FIXTURES};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::string shown;
+  for (size_t i = 2; i < words.size(); ++i) shown += " " + words[i].substr(0, 60);
+
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {};
   }
-  close(fd);
-  WriteFile(path, script);
-  std::string out;
-  FILE* p = popen(("python3 " + std::string(path)).c_str(), "r");
-  if (p) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python failed:\n" << script;
-  } else {
-    ADD_FAILURE() << "popen python3";
+  // Spawned rather than forked: the test process may run threads.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (spawned != 0) {
+    close(pipe_fds[0]);
+    ADD_FAILURE() << "cannot run " << argv[0] << ": " << std::strerror(spawned);
+    return {};
   }
-  unlink(path);
+  const std::string out = ReadToEndAndClose(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "zip_fixtures.py" << shown << " failed; wait status " << status;
   return out;
-}
-
-std::string PyQuote(const std::string& text) {
-  std::string out = "b'";
-  static const char hex[] = "0123456789abcdef";
-  for (unsigned char c : text) {
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  }
-  return out + "'.decode('latin-1')";
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

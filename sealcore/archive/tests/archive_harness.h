@@ -1,6 +1,7 @@
 // What the archive tests share: a scratch directory to work in, running a
 // call in a child process with its standard output captured, and the peers
-// that judge our archives (Python's zipfile, Info-ZIP's zip and unzip).
+// that judge our archives (Python's zipfile through zip_fixtures.py,
+// Info-ZIP's zip and unzip).
 #ifndef SEALCORE_ARCHIVE_TESTS_ARCHIVE_HARNESS_H
 #define SEALCORE_ARCHIVE_TESTS_ARCHIVE_HARNESS_H
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,11 @@ namespace archive_test {
 // no zone database: a DOS date read as UTC, or without the DST rule, is off
 // by hours and shows.
 constexpr char kTimeZone[] = "EST5EDT,M3.2.0,M11.1.0";
+
+// A moment with an odd second, in summer time in kTimeZone, and one in
+// winter time.
+constexpr time_t kSummer = 1623779159;  // 2021-06-15 13:45:59 EDT
+constexpr time_t kWinter = 1610736358;  // 2021-01-15 13:45:58 EST
 
 // Each test runs in a fresh directory: |root| holds the work directory
 // (the current directory during the test) and nothing else but what a test
@@ -53,12 +60,10 @@ std::string CaptureStdout(const std::function<int()>& call, ChildLimits limits =
 // Runs a shell command; returns its exit status (-1 if it did not exit).
 int Shell(const std::string& command);
 
-// Runs |script| with python3 and returns its standard output; fails the test
-// when python exits with an error.
-std::string Python(const std::string& script);
-
-// Quotes |text| for a Python string literal (bytes kept as they are).
-std::string PyQuote(const std::string& text);
+// Runs zip_fixtures.py with |args| (a builder or a view and its arguments,
+// as the script lists them) in the current directory, and returns its
+// standard output; fails the test when the script exits with an error.
+std::string ZipFixture(const std::vector<std::string>& args);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -4,51 +4,30 @@
 
 #include <string>
 
+#include "archive_name_cases.h"
+
 namespace {
 
+using archive_test::CutCases;
+using archive_test::ExtensionCases;
 using sealcore::ArchiveFileName;
 using sealcore::EntryPathBelowCurrentDirectory;
+using sealcore::kArchiveNameMax;
 using sealcore::PrintableName;
 using sealcore::StoredName;
 
+// The table of names is shared with zip_test, which writes a few of them.
 TEST(ArchiveFileName, ReplacesTheLastExtensionOrAppendsOne) {
-  const struct {
-    const char* requested;
-    const char* written;
-  } cases[] = {
-      {"backup", "backup.zip"},
-      {"backup.dat", "backup.zip"},
-      {"backup.tar.gz", "backup.tar.zip"},
-      {"backup.jpeg", "backup.zip"},
-      {"out.c", "out.zip"},
-      {"backup.zip", "backup.zip"},
-      {"backup.", "backup.zip"},
-      {"dir/backup", "dir/backup.zip"},
-      // The last "." may sit in a directory part; the rule still applies.
-      {"v1.2/out", "v1.zip"},
-      {"./backup", ".zip"},
-      {"", ".zip"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ArchiveFileName(c.requested), c.written) << c.requested;
+  for (const auto& c : ExtensionCases()) {
+    EXPECT_EQ(ArchiveFileName(c.requested), c.adjusted) << c.requested;
+    EXPECT_EQ(c.adjusted.size() <= kArchiveNameMax, c.fits) << c.requested;
+  }
 }
 
-// Only the first 255 bytes count; a "." beyond them is never seen.
 TEST(ArchiveFileName, CutsTheNameBeforeTheRule) {
-  const std::string f240(240, 'f');
-  const std::string a251(251, 'a');
-  const struct {
-    std::string requested;
-    std::string written;
-  } cases[] = {
-      {f240 + ".x" + std::string(100, 'g') + ".dat", f240 + ".zip"},
-      {a251, a251 + ".zip"},
-      {std::string(300, 'c') + ".dat", std::string(255, 'c') + ".zip"},
-      {a251 + "b.ab" + std::string(50, 'i'), a251 + "b.zip"},  // "." at byte 253
-      {std::string(254, 'd') + ".", std::string(254, 'd') + ".zip"},
-      {std::string(255, 'e') + ".dat", std::string(255, 'e') + ".zip"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ArchiveFileName(c.requested), c.written) << c.requested.size();
+  for (const auto& c : CutCases()) {
+    EXPECT_EQ(ArchiveFileName(c.requested), c.adjusted) << c.requested.size();
+    EXPECT_EQ(c.adjusted.size() <= kArchiveNameMax, c.fits) << c.requested.size();
   }
 }
 

@@ -19,27 +19,7 @@ class Zip64 : public ScratchTest {};
 
 // Python reads both headers of the only entry: the version needed, whether a
 // zip64 extra field (tag 0x0001) is there, and the sizes it finally decodes.
-std::string Headers(const std::string& archive) {
-  return Python(
-      "import struct, zipfile\n"
-      "def has_zip64(extra):\n"
-      "    while len(extra) >= 4:\n"
-      "        tag, size = struct.unpack('<HH', extra[:4])\n"
-      "        if tag == 1: return 'zip64'\n"
-      "        extra = extra[4 + size:]\n"
-      "    return 'plain'\n"
-      "with zipfile.ZipFile(" +
-      PyQuote(archive) +
-      ") as z:\n"
-      "    (i,) = z.infolist()\n"
-      "    f = z.fp\n"
-      "    f.seek(i.header_offset)\n"
-      "    h = struct.unpack('<4sHHHHHLLLHH', f.read(30))\n"
-      "    f.read(h[9])\n"
-      "    local = f.read(h[10])\n"
-      "    print('local', h[1], has_zip64(local), 'central', i.extract_version,"
-      " has_zip64(i.extra), i.file_size)\n");
-}
+std::string Headers(const std::string& archive) { return ZipFixture({"headers", archive}); }
 
 TEST_F(Zip64, FromFourGibibytesOn) {
   const struct {

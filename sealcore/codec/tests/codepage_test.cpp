@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "scoped_locale.h"
+#include "test_support/scoped_locale.h"
 
 namespace {
 
 using sealcore::AnsiToUtf8;
 using sealcore::Utf8ToAnsi;
+using test_support::ScopedLocale;
 
 TEST(AnsiToUtf8, SizeRules) {
   ScopedLocale scoped("zh_CN.GB18030");

@@ -7,6 +7,7 @@
 
 #include "sample_oracle.h"
 #include "sealcore.h"
+#include "test_support/hex.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(Compression, EqualsCompress2AtLevel9) {
   std::string mixed;
   for (int i = 0; i < 2000; ++i) mixed += "<Image width=\"" + std::to_string(i) + "\"/>\n";
   for (const Bytes& input :
-       {TextOf(""), TextOf("a"), TextOf(mixed), oracle::RandomBytes(5000, 2)}) {
+       {TextOf(""), TextOf("a"), TextOf(mixed), test_support::RandomBytes(5000, 2)}) {
     uLongf refSize = compressBound(input.size());
     Bytes ref(refSize);
     ASSERT_EQ(compress2(ref.data(), &refSize, input.data(), input.size(), 9), Z_OK);
@@ -53,7 +54,7 @@ TEST(Compression, KnownStream) {
 }
 
 TEST(Compression, ResultCodes) {
-  const Bytes input = oracle::RandomBytes(1000, 4);
+  const Bytes input = test_support::RandomBytes(1000, 4);
   Bytes out(10);
   uint32_t size = 10;
   EXPECT_EQ(QENCompress(out.data(), &size, input.data(), 1000), Z_BUF_ERROR);
@@ -76,7 +77,7 @@ TEST(Compression, ResultCodes) {
 
 // zlib reports how far it got even when it fails; so does QENUncompress.
 TEST(Compression, OutputLengthAfterFailures) {
-  const Bytes input = oracle::RandomBytes(3000, 6);
+  const Bytes input = test_support::RandomBytes(3000, 6);
   Bytes z(4000);
   uint32_t zSize = 4000;
   ASSERT_EQ(QENCompress(z.data(), &zSize, input.data(), 3000), Z_OK);

@@ -6,6 +6,7 @@
 
 #include "sample_oracle.h"
 #include "sealcore.h"
+#include "test_support/hex.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(SampleBase64, DecodesKnownTexts) {
 }
 
 TEST(SampleBase64, CapacityRules) {
-  const Bytes data = oracle::RandomBytes(10, 1);  // E(10) = 16
+  const Bytes data = test_support::RandomBytes(10, 1);  // E(10) = 16
   std::string text(16, '#');
   EXPECT_EQ(QENEncodeBinToBase64(data.data(), 10, &text[0], 15), 0);
   EXPECT_EQ(text, std::string(16, '#'));
@@ -101,7 +102,7 @@ TEST(SampleBase64, NegativeLengthsAreRefused) {
 // Standard base64 (OpenSSL) with three substitutions is the sample base64.
 TEST(SampleBase64, AgreesWithOpenSslAndRoundTrips) {
   for (size_t n : {1u, 2u, 3u, 4u, 5u, 47u, 48u, 1000u, 12288u}) {
-    const Bytes data = oracle::RandomBytes(n, static_cast<uint32_t>(n));
+    const Bytes data = test_support::RandomBytes(n, static_cast<uint32_t>(n));
     const int e = QENEncodeBinToBase64(data.data(), int(n), nullptr, 0);
     std::string text(static_cast<size_t>(e), '\0');
     ASSERT_EQ(QENEncodeBinToBase64(data.data(), int(n), &text[0], e), e);

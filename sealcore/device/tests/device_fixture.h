@@ -1,5 +1,6 @@
-// Where the credentials made by make_tokens.sh lie, and small file helpers
-// for the tests that use them.
+// Small file and shell helpers for the tests that work on the credentials
+// make_tokens.sh makes; where those lie comes from
+// test_support/device_fixtures.h.
 #ifndef SEALCORE_DEVICE_TESTS_DEVICE_FIXTURE_H
 #define SEALCORE_DEVICE_TESTS_DEVICE_FIXTURE_H
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 using ByteVector = std::vector<unsigned char>;
-
-inline std::string FixturePath(const std::string& name) {
-  return std::string(SEALKIT_DEVICE_FIXTURES) + "/" + name;
-}
 
 inline ByteVector ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,8 +13,11 @@
 #include "device_fixture.h"
 #include "qenpki.h"
 #include "sealcore.h"
+#include "test_support/device_fixtures.h"
 
 namespace {
+
+using test_support::DeviceFixturePath;
 
 constexpr char kPassword[] = "sealkit-pass";
 constexpr int kIterations = 2048;     // what OpenSSL writes by default
@@ -100,7 +103,7 @@ enum class Layout {
 class PkiFormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ByteVector der = ReadBytes(FixturePath("pki/rsa.p12"));
+    const ByteVector der = ReadBytes(DeviceFixturePath("pki/rsa.p12"));
     ASSERT_FALSE(der.empty()) << "run the device_credentials fixture first";
     const unsigned char* p = der.data();
     Owned<PKCS12> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(der.size())));
@@ -109,7 +112,7 @@ class PkiFormsTest : public ::testing::Test {
     ASSERT_TRUE(p12 && PKCS12_parse(p12.get(), kPassword, &key, &cert, nullptr) == 1);
     key_.reset(key);
     cert_.reset(cert);
-    ASSERT_EQ(RunShell("mkdir -p " + FixturePath("out")), 0);
+    ASSERT_EQ(RunShell("mkdir -p " + DeviceFixturePath("out")), 0);
   }
 
   // QENGetPubCert's result for |pfx| under |password|; QENPfxSignature must
@@ -121,7 +124,7 @@ class PkiFormsTest : public ::testing::Test {
     const int rc =
         QENGetPubCert(QEN_CREDENTIAL_PFX, &credential, sizeof credential, cert, &cert_length);
     if (rc == QENPKI_OK) {
-      EXPECT_EQ(ByteVector(cert, cert + cert_length), ReadBytes(FixturePath("pki/rsa.der")));
+      EXPECT_EQ(ByteVector(cert, cert + cert_length), ReadBytes(DeviceFixturePath("pki/rsa.der")));
     }
     const unsigned char data[] = "sealkit";
     unsigned char signature[512];
@@ -219,7 +222,7 @@ TEST_P(PkiPasswordlessTest, OpensUnderEmptyAndNullPassword) {
   ASSERT_TRUE(p12);
   const ByteVector pfx = Der(p12.get());
   // OpenSSL's own tool opens it with an empty password, as sealtool gives it.
-  const std::string file = FixturePath(std::string("out/passwordless_") + GetParam().name);
+  const std::string file = DeviceFixturePath(std::string("out/passwordless_") + GetParam().name);
   WriteBytes(file, pfx);
   EXPECT_EQ(RunShell("openssl pkcs12 -noout -passin pass: -in " + file), 0);
 

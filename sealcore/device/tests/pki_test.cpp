@@ -11,8 +11,11 @@
 #include "device_fixture.h"
 #include "qenpki.h"
 #include "sealcore.h"
+#include "test_support/device_fixtures.h"
 
 namespace {
+
+using test_support::DeviceFixturePath;
 
 constexpr char kPassword[] = "sealkit-pass";
 constexpr char kSm2Options[] = "-sm3 -sigopt distid:1234567812345678";
@@ -39,14 +42,14 @@ void PrintTo(const CredentialCase& c, std::ostream* os) { *os << c.name; }
 class PkiTest : public ::testing::TestWithParam<CredentialCase> {
  protected:
   void SetUp() override {
-    pfx_ = ReadBytes(FixturePath(GetParam().pfx));
+    pfx_ = ReadBytes(DeviceFixturePath(GetParam().pfx));
     ASSERT_FALSE(pfx_.empty()) << "run the device_credentials fixture first";
     credential_ = {pfx_.data(), static_cast<int>(pfx_.size()), kPassword};
     // A folder per test: ctest runs the cases in parallel.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) c = c == '/' ? '_' : c;
-    work_ = FixturePath("out/" + name);
+    work_ = DeviceFixturePath("out/" + name);
     ASSERT_EQ(RunShell("mkdir -p " + work_), 0);
   }
 
@@ -81,7 +84,7 @@ class PkiTest : public ::testing::TestWithParam<CredentialCase> {
     WriteBytes(work_ + "/data", data);
     WriteBytes(work_ + "/sig", signature);
     const std::string pub = work_ + "/pub.pem";
-    if (RunShell("openssl x509 -inform DER -in " + FixturePath(GetParam().leaf) +
+    if (RunShell("openssl x509 -inform DER -in " + DeviceFixturePath(GetParam().leaf) +
                  " -noout -pubkey -out " + pub) != 0) {
       return -1;
     }
@@ -101,7 +104,7 @@ TEST_P(PkiTest, SignatureVerifiesHereAndWithOpenSsl) {
   ASSERT_EQ(Sign(kData, &signature), QENPKI_OK);
   EXPECT_LE(static_cast<int>(signature.size()), GetParam().max_signature);
   const ByteVector cert = Certificate();
-  EXPECT_EQ(cert, ReadBytes(FixturePath(GetParam().leaf)));
+  EXPECT_EQ(cert, ReadBytes(DeviceFixturePath(GetParam().leaf)));
   EXPECT_EQ(Verify(kData, signature, cert), QENPKI_OK);
   EXPECT_EQ(OpenSslVerify(kData, signature), 0);
 
@@ -113,7 +116,7 @@ TEST_P(PkiTest, SignatureVerifiesHereAndWithOpenSsl) {
 
 TEST_P(PkiTest, SignatureMadeByOpenSslVerifies) {
   const std::string key = work_ + "/key.pem";
-  ASSERT_EQ(RunShell("openssl pkcs12 -in " + FixturePath(GetParam().pfx) +
+  ASSERT_EQ(RunShell("openssl pkcs12 -in " + DeviceFixturePath(GetParam().pfx) +
                      " -legacy -nocerts -nodes -passin pass:" + kPassword + " -out " + key),
             0);
   WriteBytes(work_ + "/data", kData);
@@ -156,7 +159,7 @@ TEST_P(PkiTest, WrongPasswordIsRefused) {
 }
 
 TEST_P(PkiTest, BufferTooSmallThenExact) {
-  const ByteVector expected_cert = ReadBytes(FixturePath(GetParam().leaf));
+  const ByteVector expected_cert = ReadBytes(DeviceFixturePath(GetParam().leaf));
   ByteVector out(4096, 0xAA);
   // A null buffer asks for the size; a buffer one byte short is refused
   // untouched; the size given then always suffices.
@@ -192,7 +195,7 @@ TEST_P(PkiTest, BufferTooSmallThenExact) {
 
 // Reading an RC2 PFX must not make RC2 available to the rest of the process.
 TEST(PkiLegacy, CallerDefaultContextIsLeftAlone) {
-  ByteVector pfx = ReadBytes(FixturePath("pki/legacy.p12"));
+  ByteVector pfx = ReadBytes(DeviceFixturePath("pki/legacy.p12"));
   ASSERT_FALSE(pfx.empty());
   const QenPfxCredential credential = {pfx.data(), static_cast<int>(pfx.size()), kPassword};
   unsigned char cert[4096];
@@ -208,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Credentials, PkiTest, ::testing::ValuesIn(kCases),
 
 // Bad input of every kind: a documented result, never a crash.
 TEST(PkiBadInput, EveryFaultHasItsResult) {
-  ByteVector pfx = ReadBytes(FixturePath("pki/rsa.p12"));
+  ByteVector pfx = ReadBytes(DeviceFixturePath("pki/rsa.p12"));
   ASSERT_FALSE(pfx.empty());
-  const ByteVector cert = ReadBytes(FixturePath("pki/rsa.der"));
+  const ByteVector cert = ReadBytes(DeviceFixturePath("pki/rsa.der"));
   const int pfx_size = static_cast<int>(pfx.size());
   ByteVector garbage(pfx.size(), 0x30);
   unsigned char out[1024];

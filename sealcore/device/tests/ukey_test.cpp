@@ -11,13 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device_fixture.h"
 #include "sealcore.h"
+#include "test_support/device_fixtures.h"
+#include "test_support/hex.h"
 
 namespace {
 
@@ -27,14 +28,17 @@ constexpr char kPin[] = "123456";
 constexpr char kSoftHsm[] = "/usr/lib/softhsm/libsofthsm2.so";
 constexpr int kOk = CKR_OK;
 
+using test_support::DeviceFixturePath;
+using test_support::RandomBytes;
+
 // Points the key library (and SoftHSM2, and p11-kit) at the fixture's files
 // only: a token store, a token label, and a home without user settings.
 void UseTokens(const char* store, const char* label, const char* module) {
-  const std::string home = FixturePath("home");
+  const std::string home = DeviceFixturePath("home");
   ASSERT_EQ(RunShell("mkdir -p " + home), 0);
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  setenv("SOFTHSM2_CONF", FixturePath(std::string(store) + ".conf").c_str(), 1);
+  setenv("SOFTHSM2_CONF", DeviceFixturePath(std::string(store) + ".conf").c_str(), 1);
   if (label != nullptr) {
     setenv("SEALKIT_PKCS11_TOKEN", label, 1);
   } else {
@@ -120,13 +124,6 @@ ByteVector SampleBytes() {
   return sample;
 }
 
-ByteVector RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  ByteVector bytes(size);
-  for (auto& b : bytes) b = static_cast<unsigned char>(gen());
-  return bytes;
-}
-
 // The token's serial number as OpenSC's pkcs11-tool lists it.
 std::string SerialFromPkcs11Tool(const std::string& label) {
   return FirstLine(std::string("pkcs11-tool --module ") + kSoftHsm +
@@ -164,7 +161,7 @@ TEST_P(UkeyCallingOrderTest, WholeCallingOrder) {
 
   const ByteVector cert = Certificate(device, handle, &rc);
   ASSERT_EQ(rc, kOk);
-  EXPECT_EQ(cert, ReadBytes(FixturePath(GetParam().cert)));
+  EXPECT_EQ(cert, ReadBytes(DeviceFixturePath(GetParam().cert)));
 
   char serial[17] = {};
   int serial_length = sizeof serial;
@@ -344,7 +341,7 @@ class UkeyPlantedObjectTest : public ::testing::TestWithParam<PlantedCase> {
   // Done while the library has no connection, so that it starts SoftHSM2
   // afresh and reads the token store as pkcs11-tool left it.
   void Plant() {
-    const std::string file = FixturePath("planted.bin");
+    const std::string file = DeviceFixturePath("planted.bin");
     WriteBytes(file, kPlantedBytes);
     ASSERT_EQ(RunShell(TokenTool("--write-object " + file + " --type data --label '" +
                                  kSignInfoLabel + "' " + GetParam().options)),
@@ -450,7 +447,7 @@ TEST_F(UkeyTest, BadInputGetsAResultNotACrash) {
 }
 
 TEST_F(UkeyTest, TwoThreadsEachWithItsOwnConnection) {
-  const ByteVector expected = ReadBytes(FixturePath("pki/rsa.der"));
+  const ByteVector expected = ReadBytes(DeviceFixturePath("pki/rsa.der"));
   auto worker = [&](const char* device, int* failures) {
     int handle = 0, rc = 0;
     if (QENUkeyConnect(device, &handle) != kOk ||
@@ -484,7 +481,7 @@ TEST(UkeyTokenChoice, WithoutALabelTheTokenWithACertificate) {
   EXPECT_EQ(QENUkeyCheckEKeyExist(kKey), kOk);
   int handle = 0, rc = 0;
   ASSERT_EQ(QENUkeyConnect(kKey, &handle), kOk);
-  EXPECT_EQ(Certificate(kKey, handle, &rc), ReadBytes(FixturePath("pki/rsa.der")));
+  EXPECT_EQ(Certificate(kKey, handle, &rc), ReadBytes(DeviceFixturePath("pki/rsa.der")));
   EXPECT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
 }
 
@@ -545,7 +542,7 @@ TEST_F(UkeyFaultTest, LockedPinIsReported) {
   SignOnKey(kKey, {1}, &rc);
   EXPECT_EQ(rc, static_cast<int>(CKR_USER_NOT_LOGGED_IN));
   // What needs no PIN still works on a locked token.
-  EXPECT_EQ(Certificate(kKey, handle, &rc), ReadBytes(FixturePath("pki/rsa.der")));
+  EXPECT_EQ(Certificate(kKey, handle, &rc), ReadBytes(DeviceFixturePath("pki/rsa.der")));
   EXPECT_EQ(QENUkeyDisconnect(kKey, handle), kOk);
 }
 

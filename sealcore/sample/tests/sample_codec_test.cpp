@@ -13,14 +13,16 @@
 #include <string>
 
 #include "sample_oracle.h"
-#include "scoped_locale.h"
 #include "sealcore.h"
 #include "sealcore/sample/byte_buffer.h"
 #include "sealcore/sample/sign_document.h"
+#include "test_support/hex.h"
+#include "test_support/scoped_locale.h"
 
 namespace {
 
 using oracle::Bytes;
+using test_support::ScopedLocale;
 
 std::string Fixture(const char* name) {
   std::ifstream in(std::string(SAMPLE_FIXTURES) + "/" + name, std::ios::binary);
@@ -180,8 +182,8 @@ TEST_F(SampleTest, RoundTripsIntegerExtremesAndBinaryItems) {
     in->ImageWidth = v;
     in->ImageHeight = -v - 1;
     in->CertType = v;
-    const Bytes image = oracle::RandomBytes(SEALCORE_IMAGE_SIZE, static_cast<uint32_t>(v));
-    const Bytes cert = oracle::RandomBytes(SEALCORE_CERT_SIZE, static_cast<uint32_t>(v) + 1);
+    const Bytes image = test_support::RandomBytes(SEALCORE_IMAGE_SIZE, static_cast<uint32_t>(v));
+    const Bytes cert = test_support::RandomBytes(SEALCORE_CERT_SIZE, static_cast<uint32_t>(v) + 1);
     std::memcpy(in->Image, image.data(), image.size());
     std::memcpy(in->Cert, cert.data(), cert.size());
     in->ImageLength = SEALCORE_IMAGE_SIZE;

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "sample_oracle.h"
-#include "scoped_locale.h"
 #include "sealcore.h"
+#include "test_support/scoped_locale.h"
 
 namespace {
 
 using oracle::Bytes;
+using test_support::ScopedLocale;
 
 constexpr uint8_t kUntouched = 0xEE;
 

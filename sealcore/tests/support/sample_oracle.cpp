@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
-#include <random>
 #include <stdexcept>
 
 namespace oracle {
@@ -70,23 +69,6 @@ std::string SampleBase64(const Bytes& data) {
     if (c == '=') c = '[';
   }
   return text;
-}
-
-Bytes RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out(n);
-  for (auto& b : out) b = static_cast<uint8_t>(rng());
-  return out;
-}
-
-std::string ToHex(const Bytes& data) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : data) {
-    s.push_back(digits[b >> 4]);
-    s.push_back(digits[b & 15]);
-  }
-  return s;
 }
 
 }  // namespace oracle

@@ -1,10 +1,12 @@
 // Sets LC_ALL for the length of a test; the converters read the environment
 // on every call.
-#ifndef SEALKIT_PLATFORM_TESTS_SCOPED_LOCALE_H
-#define SEALKIT_PLATFORM_TESTS_SCOPED_LOCALE_H
+#ifndef SEALKIT_TESTING_TEST_SUPPORT_SCOPED_LOCALE_H
+#define SEALKIT_TESTING_TEST_SUPPORT_SCOPED_LOCALE_H
 
 #include <cstdlib>
 #include <string>
+
+namespace test_support {
 
 class ScopedLocale {
  public:
@@ -29,5 +31,7 @@ class ScopedLocale {
   bool had_ = false;
   std::string old_;
 };
+
+}  // namespace test_support
 
 #endif
