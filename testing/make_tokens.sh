@@ -14,7 +14,8 @@
 set -euo pipefail
 
 dir=${1:?usage: make_tokens.sh DIR}
-module=/usr/lib/softhsm/libsofthsm2.so
+# The host's pkcs11-tool loads the host's module, whatever the tests' build.
+module=${SEALKIT_PKCS11_TOOL_MODULE:-/usr/lib/softhsm/libsofthsm2.so}
 user_pin=123456
 so_pin=12345678
 pfx_pass=sealkit-pass

@@ -830,7 +830,8 @@ class DeviceTest(Folder):
         if not os.path.isdir(os.path.join(self.fixtures, "pki")):
             self.skipTest("no device fixtures")
         self.env = {"SOFTHSM2_CONF": os.path.join(self.fixtures, "tokens.conf"),
-                    "SEALKIT_PKCS11_MODULE": "/usr/lib/softhsm/libsofthsm2.so",
+                    "SEALKIT_PKCS11_MODULE": os.environ.get(
+                        "SEALKIT_PKCS11_TEST_MODULE", "/usr/lib/softhsm/libsofthsm2.so"),
                     "SEALKIT_PKCS11_TOKEN": "sealkit-rsa"}
         self.saved = {k: os.environ.get(k) for k in self.env}
         os.environ.update(self.env)
@@ -880,7 +881,9 @@ class DeviceTest(Folder):
         rc, out, err = run("token", "cert")
         self.assertEqual(rc, OK, err)
         self.assertEqual(out, open(self.pki("rsa.der"), "rb").read())
-        listing = subprocess.run(["pkcs11-tool", "--module", self.env["SEALKIT_PKCS11_MODULE"],
+        tool_module = os.environ.get("SEALKIT_PKCS11_TOOL_MODULE",
+                                     "/usr/lib/softhsm/libsofthsm2.so")
+        listing = subprocess.run(["pkcs11-tool", "--module", tool_module,
                                   "-L"], capture_output=True, text=True).stdout
         rc, out, _ = run("token", "serial")
         serial = out.decode().strip()

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kInnerModule[] = "/usr/lib/softhsm/libsofthsm2.so";
+constexpr char kInnerModule[] = SEALKIT_PKCS11_TEST_MODULE;
 
 CK_FUNCTION_LIST g_list;
 CK_FUNCTION_LIST_PTR g_inner = nullptr;

@@ -25,7 +25,6 @@ namespace {
 constexpr char kKey[] = "HAITAIUKEY";
 constexpr char kKeyT[] = "HAITAIUKEYT";
 constexpr char kPin[] = "123456";
-constexpr char kSoftHsm[] = "/usr/lib/softhsm/libsofthsm2.so";
 constexpr int kOk = CKR_OK;
 
 using test_support::DeviceFixturePath;
@@ -126,7 +125,7 @@ ByteVector SampleBytes() {
 
 // The token's serial number as OpenSC's pkcs11-tool lists it.
 std::string SerialFromPkcs11Tool(const std::string& label) {
-  return FirstLine(std::string("pkcs11-tool --module ") + kSoftHsm +
+  return FirstLine(std::string("pkcs11-tool --module ") + test_support::Pkcs11ToolModule() +
                    " -L 2>/dev/null | awk '/token label/ {l = $NF} /serial num/ {if (l == \"" +
                    label + "\") print $NF}'");
 }
@@ -141,7 +140,7 @@ void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.device << " " << c
 
 class UkeyCallingOrderTest : public ::testing::TestWithParam<TokenCase> {
  protected:
-  void SetUp() override { UseTokens("tokens", GetParam().label, nullptr); }
+  void SetUp() override { UseTokens("tokens", GetParam().label, test_support::Pkcs11DefaultOrTestModule()); }
 };
 
 TEST_P(UkeyCallingOrderTest, WholeCallingOrder) {
@@ -234,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens, UkeyCallingOrderTest,
 
 class UkeyTest : public ::testing::Test {
  protected:
-  void SetUp() override { UseTokens("tokens", "sealkit-rsa", nullptr); }
+  void SetUp() override { UseTokens("tokens", "sealkit-rsa", test_support::Pkcs11DefaultOrTestModule()); }
 };
 
 TEST_F(UkeyTest, EveryConnectionChecksThePinItself) {
@@ -306,7 +305,8 @@ constexpr char kOurs[] = "sealkit|private";
 
 // pkcs11-tool on the RSA token, SoftHSM2's module named directly.
 std::string TokenTool(const std::string& options) {
-  return std::string("pkcs11-tool --module ") + kSoftHsm + " --token-label sealkit-rsa " + options;
+  return std::string("pkcs11-tool --module ") + test_support::Pkcs11ToolModule() +
+         " --token-label sealkit-rsa " + options;
 }
 
 // The data objects labelled as the sign info, as pkcs11-tool lists them
@@ -324,7 +324,7 @@ std::vector<std::string> SignInfoLabelled() {
 class UkeyPlantedObjectTest : public ::testing::TestWithParam<PlantedCase> {
  protected:
   void SetUp() override {
-    UseTokens("tokens", "sealkit-rsa", nullptr);
+    UseTokens("tokens", "sealkit-rsa", test_support::Pkcs11DefaultOrTestModule());
     RemoveLabelled();
   }
   void TearDown() override { RemoveLabelled(); }
@@ -477,7 +477,7 @@ TEST_F(UkeyTest, TwoThreadsEachWithItsOwnConnection) {
 
 // Which token is used: SoftHSM2's module named directly.
 TEST(UkeyTokenChoice, WithoutALabelTheTokenWithACertificate) {
-  UseTokens("select", nullptr, kSoftHsm);
+  UseTokens("select", nullptr, test_support::Pkcs11TestModule());
   EXPECT_EQ(QENUkeyCheckEKeyExist(kKey), kOk);
   int handle = 0, rc = 0;
   ASSERT_EQ(QENUkeyConnect(kKey, &handle), kOk);
@@ -486,7 +486,7 @@ TEST(UkeyTokenChoice, WithoutALabelTheTokenWithACertificate) {
 }
 
 TEST(UkeyTokenChoice, ALabelNamesTheToken) {
-  UseTokens("select", "sealkit-blank", kSoftHsm);
+  UseTokens("select", "sealkit-blank", test_support::Pkcs11TestModule());
   int handle = 0, rc = 0;
   ASSERT_EQ(QENUkeyConnect(kKeyT, &handle), kOk);
   Certificate(kKeyT, handle, &rc);
@@ -505,10 +505,11 @@ TEST(UkeyTokenChoice, NoUsableTokenIsReported) {
     int expected;
   };
   const Case cases[] = {
-      {"select", "sealkit-missing", kSoftHsm, static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
-      {"empty", nullptr, kSoftHsm, static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
+      {"select", "sealkit-missing", test_support::Pkcs11TestModule(), static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
+      {"empty", nullptr, test_support::Pkcs11TestModule(), static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
       // Through the proxy a label keeps a key plugged into the machine out.
-      {"empty", "sealkit-none", nullptr, static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
+      {"empty", "sealkit-none", test_support::Pkcs11DefaultOrTestModule(),
+       static_cast<int>(CKR_TOKEN_NOT_PRESENT)},
       {"tokens", nullptr, "/nonexistent/module.so", static_cast<int>(CKR_LIBRARY_LOAD_FAILED)},
   };
   for (const Case& c : cases) {

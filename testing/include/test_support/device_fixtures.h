@@ -17,6 +17,16 @@ std::string DeviceFixtureDir();
 // "pki/rsa.p12" or "tokens.conf") below the fixture folder.
 std::string DeviceFixturePath(const std::string& name);
 
+// The PKCS#11 module the libraries under test load (of the target's word
+// size), and the one for the host's pkcs11-tool; both read the same tokens.
+const char* Pkcs11TestModule();
+const char* Pkcs11ToolModule();
+
+// The module to name for a test of the key library's default choice:
+// nullptr (the library's own default, p11-kit's proxy) where the proxy
+// reaches SoftHSM2 for the target's word size, else Pkcs11TestModule().
+const char* Pkcs11DefaultOrTestModule();
+
 // MakeDeviceFixtures: runs make_tokens.sh, which makes the fixture folder
 // anew, with its output discarded; true when it succeeded. For programs that
 // run outside CTest's fixture set-up, such as benchmarks.
