@@ -13,12 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "sealcore.h"
 #include "test_support/device_fixtures.h"
+#include "test_support/hex.h"
 
 extern char** environ;
 
@@ -49,12 +49,7 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Bytes Data() {
-  std::mt19937 rng(11);
-  Bytes data(1024);
-  for (auto& b : data) b = static_cast<unsigned char>(rng());
-  return data;
-}
+Bytes Data() { return test_support::RandomBytes(1024, 11); }
 
 EVP_PKEY* LoadPfx(const Bytes& pfx) {
   const unsigned char* p = pfx.data();
