@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sample_oracle.h"
+#include "test_support/hex.h"
 #include "sealcore.h"
 #include "sealcore/cipher/sm4.h"
 #include "sealcore/cipher/sm4_x86.h"
@@ -14,15 +15,9 @@
 namespace {
 
 using oracle::Bytes;
-using oracle::ToHex;
-
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
+using test_support::FromHex;
+using test_support::RandomBytes;
+std::string ToHex(const Bytes& data) { return test_support::ToLowerHex(data); }
 
 Bytes Code(const Bytes& in, const char* key, bool encipher, int* rc = nullptr) {
   Bytes out(in.size(), 0xEE);
@@ -61,8 +56,8 @@ class BufferCipherOracle : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(BufferCipherOracle, MatchesOpenSslAndRoundTrips) {
   const size_t n = GetParam();
-  const Bytes plain = oracle::RandomBytes(n, static_cast<uint32_t>(n) + 7);
-  const Bytes keyBytes = oracle::RandomBytes(16, static_cast<uint32_t>(n) + 99);
+  const Bytes plain = RandomBytes(n, static_cast<uint32_t>(n) + 7);
+  const Bytes keyBytes = RandomBytes(16, static_cast<uint32_t>(n) + 99);
   std::string key(keyBytes.begin(), keyBytes.end());
   for (char& c : key) c = c == 0 ? 'k' : c;  // a zero byte would shorten the key text
 
@@ -78,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(AwkwardLengths, BufferCipherOracle,
                          ::testing::Values(0, 1, 15, 16, 17, 31, 32, 33, 47, 1000, 4095, 65537));
 
 TEST(BufferCipher, InPlaceEqualsOutOfPlace) {
-  const Bytes plain = oracle::RandomBytes(1001, 5);
+  const Bytes plain = RandomBytes(1001, 5);
   const char key[] = "0123456789ABCDEF";
   const Bytes expected = Code(plain, key, true);
   Bytes buf = plain;
@@ -96,7 +91,7 @@ TEST(BufferCipher, EqualBlocksEncipherEqually) {
 }
 
 TEST(BufferCipher, RefusedKeysWriteNothing) {
-  const Bytes plain = oracle::RandomBytes(40, 1);
+  const Bytes plain = RandomBytes(40, 1);
   for (const char* key : {"", "0123456789abcde", "0123456789abcdef0", "short"}) {
     for (bool encipher : {true, false}) {
       int rc = -1;
@@ -111,7 +106,7 @@ TEST(BufferCipher, RefusedKeysWriteNothing) {
 }
 
 TEST(BufferCipher, ShortAndEmptyBuffersAreCopied) {
-  const Bytes plain = oracle::RandomBytes(15, 3);
+  const Bytes plain = RandomBytes(15, 3);
   int rc = 0;
   EXPECT_EQ(Code(plain, "abcdefghijklmnop", true, &rc), plain);
   EXPECT_EQ(rc, 1);
@@ -121,7 +116,7 @@ TEST(BufferCipher, ShortAndEmptyBuffersAreCopied) {
 // A key is its 16 bytes, whatever they are: bytes above 0x7F included.
 TEST(BufferCipher, HighBitKeyBytes) {
   const std::string key = "\xff\xfe\x80\x81zzzzzzzzzzzz";
-  const Bytes plain = oracle::RandomBytes(64, 8);
+  const Bytes plain = RandomBytes(64, 8);
   EXPECT_EQ(ToHex(Code(plain, key.c_str(), true)), ToHex(oracle::Sm4Le(plain, key, true)));
 }
 
@@ -138,7 +133,7 @@ TEST_P(Sm4VectorEngineTest, AgreesWithOpenSsl) {
   const std::string key = "vector path key!";
   sealcore::Sm4Key schedule;
   sealcore::Sm4ExpandKey(reinterpret_cast<const uint8_t*>(key.data()), &schedule);
-  const Bytes plain = oracle::RandomBytes(16 * 67, 11);
+  const Bytes plain = RandomBytes(16 * 67, 11);
   Bytes buf = plain;
   const size_t done = sealcore::Sm4VectorBlocks(engine, schedule.rk, 1, buf.data(), 67);
   ASSERT_EQ(done, 64u) << "whole groups of eight blocks only";
@@ -163,7 +158,7 @@ TEST_P(Sm4WideEngineTest, EveryBlockCountAgreesWithOpenSsl) {
   const std::string key = "wide engine key.";
   sealcore::Sm4Key schedule;
   sealcore::Sm4ExpandKey(reinterpret_cast<const uint8_t*>(key.data()), &schedule);
-  const Bytes all = oracle::RandomBytes(16 * 256, 12);
+  const Bytes all = RandomBytes(16 * 256, 12);
   const Bytes expectedAll = oracle::Sm4Le(all, key, true);
   for (size_t blocks = 0; blocks < 256; ++blocks) {
     // One block more than the count, to show that nothing past it changes.

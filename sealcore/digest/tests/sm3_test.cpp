@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "sample_oracle.h"
+#include "test_support/hex.h"
 #include "sealcore.h"
 #include "sealcore/digest/sm3.h"
 
 namespace {
 
 using oracle::Bytes;
-using oracle::ToHex;
+using test_support::RandomBytes;
+std::string ToHex(const Bytes& data) { return test_support::ToLowerHex(data); }
 
 Bytes Digest(const Bytes& data) {
   Bytes d(32, 0);
@@ -43,7 +45,7 @@ TEST(Sm3, StandardExamples) {
 
 TEST(Sm3, AgreesWithOpenSslAroundThePaddingBoundary) {
   for (size_t n : {0u, 1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u}) {
-    const Bytes data = oracle::RandomBytes(n, static_cast<uint32_t>(n));
+    const Bytes data = RandomBytes(n, static_cast<uint32_t>(n));
     EXPECT_EQ(ToHex(Digest(data)), ToHex(OpenSslSm3(data))) << "length " << n;
   }
 }
@@ -82,7 +84,7 @@ TEST(Sm3, BestEngineIsAvailableAndUsed) {
 // two and several groups of sixteen, with and without blocks left over,
 // each take a different path.
 TEST(Sm3, EveryEngineAgreesWithOpenSslAtEveryLengthTo1000) {
-  const Bytes all = oracle::RandomBytes(64 * 81 + 64, 77);
+  const Bytes all = RandomBytes(64 * 81 + 64, 77);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 1000; ++n) lengths.push_back(n);
   for (size_t blocks : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 63u, 64u, 65u, 80u}) {
@@ -104,7 +106,7 @@ TEST(Sm3, EveryEngineAgreesWithOpenSslAtEveryLengthTo1000) {
 
 TEST(Sm3, EveryEngineAgreesWithOpenSslOnLargeInputs) {
   for (size_t n : {4096u, 4099u, 65536u + 17u, 1u << 20, (3u << 20) + 5u, (5u << 20) - 1}) {
-    const Bytes data = oracle::RandomBytes(n, static_cast<uint32_t>(n));
+    const Bytes data = RandomBytes(n, static_cast<uint32_t>(n));
     const std::string expected = ToHex(OpenSslSm3(data));
     EXPECT_EQ(ToHex(Digest(data)), expected) << "length " << n;
     for (const auto& e : kEngines) {
@@ -132,7 +134,7 @@ TEST(Sm3, EveryEngineAgreesWithOpenSslOnUnalignedPieces) {
       {2, 65, 64 * 33 + 37, 1},  {3, 5, 64 * 17 - 5, 64},   {1, 0, 64 * 48 + 3, 0},
       {2, 37, 64 * 15 + 27, 64}, {1, 13, 64 * 80 + 51, 13},
   };
-  const Bytes buffer = oracle::RandomBytes(64 * 83, 16);
+  const Bytes buffer = RandomBytes(64 * 83, 16);
   for (const auto& e : kEngines) {
     if (!sealcore::Sm3EngineAvailable(e.engine)) continue;
     for (const auto& c : cases) {
@@ -156,7 +158,7 @@ TEST(Sm3, EveryEngineAgreesWithOpenSslOnUnalignedPieces) {
 
 // Splitting the input anywhere must not change the digest.
 TEST(Sm3, IncrementalEqualsOneShot) {
-  const Bytes data = oracle::RandomBytes(200, 9);
+  const Bytes data = RandomBytes(200, 9);
   const Bytes expected = OpenSslSm3(data);
   for (size_t split = 0; split <= data.size(); ++split) {
     sealcore::Sm3Context ctx;

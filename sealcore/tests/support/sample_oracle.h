@@ -29,11 +29,6 @@ std::string OpenSample(const Bytes& sample);
 // Standard base64 (OpenSSL) with the sample alphabet's three substitutions.
 std::string SampleBase64(const Bytes& data);
 
-// sm3_test and sm4_test still take their data and hex text by these names;
-// they go once those tests call test_support's directly.
-using test_support::RandomBytes;
-inline std::string ToHex(const Bytes& data) { return test_support::ToLowerHex(data); }
-
 }  // namespace oracle
 
 #endif
