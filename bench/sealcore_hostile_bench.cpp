@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sealcore.h"
-#include "sealcore/cipher/buffer_cipher.h"
+#include "cipher/buffer_cipher.h"
 
 namespace {
 

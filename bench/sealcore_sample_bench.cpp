@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "sealcore.h"
-#include "sealcore/cipher/buffer_cipher.h"
-#include "sealcore/cipher/sm4.h"
-#include "sealcore/cipher/sm4_x86.h"
-#include "sealcore/codec/sample_base64.h"
+#include "cipher/buffer_cipher.h"
+#include "cipher/sm4.h"
+#include "cipher/sm4_x86.h"
+#include "codec/sample_base64.h"
 #include "test_support/hex.h"
 
 // Every byte the process asks of operator new, so that a benchmark can

@@ -1,9 +1,9 @@
-#include "cardcrypt/byte_utils.h"
+#include "byte_utils.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cardcrypt/hex_text.h"
+#include "hex_text.h"
 
 namespace cardcrypt {
 

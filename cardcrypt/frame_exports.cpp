@@ -2,8 +2,8 @@
 // need no work object: the framework pattern of creating one per call has no
 // effect that a caller could see.
 #include "cardcrypt.h"
-#include "cardcrypt/byte_utils.h"
-#include "cardcrypt/hex_text.h"
+#include "byte_utils.h"
+#include "hex_text.h"
 #include "platform/export.h"
 
 CARDCRYPT_API void CARDCRYPT_CALL AscToBcd(unsigned char* out, const char* hexText, int length) {

@@ -1,4 +1,4 @@
-#include "cardcrypt/hex_text.h"
+#include "hex_text.h"
 
 #include <algorithm>
 #include <cstring>

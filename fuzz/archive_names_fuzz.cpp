@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sealcore/archive/archive_names.h"
+#include "archive/archive_names.h"
 
 namespace {
 

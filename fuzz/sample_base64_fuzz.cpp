@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sealcore/codec/sample_base64.h"
+#include "codec/sample_base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sealcore;

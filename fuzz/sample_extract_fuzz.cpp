@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "sealcore.h"
-#include "sealcore/sample/sample_codec.h"
+#include "sample/sample_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "sealcore.h"
-#include "sealcore/sample/byte_buffer.h"
-#include "sealcore/sample/sign_document.h"
+#include "sample/byte_buffer.h"
+#include "sample/sign_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto work = std::make_unique<SignInfoRecord>();

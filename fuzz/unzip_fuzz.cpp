@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "sealcore/archive/unzip_archive.h"
+#include "archive/unzip_archive.h"
 
 namespace {
 

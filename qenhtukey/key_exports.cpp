@@ -1,7 +1,7 @@
 // The exported operations of QenHtUKey_x64: both families over one service.
 #include "platform/export.h"
 #include "qenhtukey.h"
-#include "qenhtukey/key_service.h"
+#include "key_service.h"
 
 namespace {
 

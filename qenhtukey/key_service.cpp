@@ -1,4 +1,4 @@
-#include "qenhtukey/key_service.h"
+#include "key_service.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qenhtukey.h"
-#include "qenhtukey/token_objects.h"
+#include "token_objects.h"
 
 namespace qenhtukey {
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 #include <mutex>
 
-#include "qenhtukey/pkcs11_module.h"
+#include "pkcs11_module.h"
 
 namespace qenhtukey {
 

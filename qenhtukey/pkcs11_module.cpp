@@ -1,4 +1,4 @@
-#include "qenhtukey/pkcs11_module.h"
+#include "pkcs11_module.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "qenhtukey/token_objects.h"
+#include "token_objects.h"
 
 #include <openssl/evp.h>
 

@@ -1,11 +1,11 @@
-#include "qenpki/key_signature.h"
+#include "key_signature.h"
 
 #include <openssl/core_names.h>
 
 #include <cstring>
 
 #include "qenpki.h"
-#include "qenpki/pki_openssl.h"
+#include "pki_openssl.h"
 
 namespace qenpki {
 namespace {

@@ -1,4 +1,4 @@
-#include "qenpki/pfx_credential.h"
+#include "pfx_credential.h"
 
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "qenpki/pfx_iterations.h"
+#include "pfx_iterations.h"
 
 namespace qenpki {
 namespace {

@@ -3,7 +3,7 @@
 #define QENPKI_PFX_CREDENTIAL_H
 
 #include "qenpki.h"
-#include "qenpki/pki_openssl.h"
+#include "pki_openssl.h"
 
 namespace qenpki {
 

@@ -1,4 +1,4 @@
-#include "qenpki/pfx_iterations.h"
+#include "pfx_iterations.h"
 
 #include <openssl/asn1.h>
 #include <openssl/objects.h>

@@ -7,8 +7,8 @@
 
 #include "platform/export.h"
 #include "qenpki.h"
-#include "qenpki/key_signature.h"
-#include "qenpki/pfx_credential.h"
+#include "key_signature.h"
+#include "pfx_credential.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "cardcrypt/des/block_modes.h"
+#include "des/block_modes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cardcrypt/byte_utils.h"
-#include "cardcrypt/hex_text.h"
+#include "byte_utils.h"
+#include "hex_text.h"
 
 namespace cardcrypt {
 

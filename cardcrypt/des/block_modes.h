@@ -4,7 +4,7 @@
 #ifndef CARDCRYPT_DES_BLOCK_MODES_H
 #define CARDCRYPT_DES_BLOCK_MODES_H
 
-#include "cardcrypt/des/des_engine.h"
+#include "des/des_engine.h"
 
 namespace cardcrypt {
 

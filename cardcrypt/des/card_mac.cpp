@@ -1,11 +1,11 @@
-#include "cardcrypt/des/card_mac.h"
+#include "des/card_mac.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cardcrypt/byte_utils.h"
-#include "cardcrypt/des/block_modes.h"
-#include "cardcrypt/hex_text.h"
+#include "byte_utils.h"
+#include "des/block_modes.h"
+#include "hex_text.h"
 #include "platform/message_box.h"
 
 namespace cardcrypt {

@@ -4,8 +4,8 @@
 #ifndef CARDCRYPT_DES_CARD_MAC_H
 #define CARDCRYPT_DES_CARD_MAC_H
 
-#include "cardcrypt/des/des_engine.h"
-#include "cardcrypt/library_caption.h"
+#include "des/des_engine.h"
+#include "library_caption.h"
 
 namespace cardcrypt {
 

@@ -1,9 +1,9 @@
-#include "cardcrypt/des/des_engine.h"
+#include "des/des_engine.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "cardcrypt/hex_text.h"
+#include "hex_text.h"
 #include "platform/byte_order.h"
 #include "platform/secure_zero.h"
 

@@ -2,9 +2,9 @@
 // slot and round keys belong to that call alone and the exports may run on
 // any number of threads at once.
 #include "cardcrypt.h"
-#include "cardcrypt/des/block_modes.h"
-#include "cardcrypt/des/des_engine.h"
-#include "cardcrypt/own_work.h"
+#include "des/block_modes.h"
+#include "des/des_engine.h"
+#include "own_work.h"
 
 using cardcrypt::CDes;
 

@@ -1,9 +1,9 @@
 // The card MAC, encryption and derivation exports. Each call creates its own
 // CDes work object, so concurrent calls share no key slot.
 #include "cardcrypt.h"
-#include "cardcrypt/des/card_mac.h"
-#include "cardcrypt/des/des_engine.h"
-#include "cardcrypt/own_work.h"
+#include "des/card_mac.h"
+#include "des/des_engine.h"
+#include "own_work.h"
 
 using cardcrypt::CDes;
 

@@ -1,4 +1,4 @@
-#include "cardcrypt/rsa/bignum.h"
+#include "rsa/bignum.h"
 
 #include <algorithm>
 #include <cstring>

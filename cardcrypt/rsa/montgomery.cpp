@@ -1,9 +1,9 @@
-#include "cardcrypt/rsa/montgomery.h"
+#include "rsa/montgomery.h"
 
 #include <cstring>
 
-#include "cardcrypt/rsa/montgomery_testing.h"
-#include "cardcrypt/rsa/montgomery_x86.h"
+#include "rsa/montgomery_testing.h"
+#include "rsa/montgomery_x86.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {

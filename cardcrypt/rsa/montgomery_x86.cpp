@@ -1,4 +1,4 @@
-#include "cardcrypt/rsa/montgomery_x86.h"
+#include "rsa/montgomery_x86.h"
 
 #include <cstring>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "cardcrypt/rsa/pki.h"
+#include "rsa/pki.h"
 
 #include <cstring>
 
-#include "cardcrypt/hex_text.h"
-#include "cardcrypt/library_caption.h"
-#include "cardcrypt/rsa/montgomery.h"
-#include "cardcrypt/rsa/rc4_rng.h"
+#include "hex_text.h"
+#include "library_caption.h"
+#include "rsa/montgomery.h"
+#include "rsa/rc4_rng.h"
 #include "platform/message_box.h"
 #include "platform/secure_zero.h"
 

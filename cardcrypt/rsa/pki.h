@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "cardcrypt/rsa/bignum.h"
+#include "rsa/bignum.h"
 
 namespace cardcrypt {
 

@@ -1,4 +1,4 @@
-#include "cardcrypt/rsa/rc4_rng.h"
+#include "rsa/rc4_rng.h"
 
 #include <atomic>
 #include <ctime>

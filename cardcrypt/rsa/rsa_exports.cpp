@@ -2,8 +2,8 @@
 // works with belong to the calling thread, so the exports may run on any
 // number of threads at once.
 #include "cardcrypt.h"
-#include "cardcrypt/own_work.h"
-#include "cardcrypt/rsa/pki.h"
+#include "own_work.h"
+#include "rsa/pki.h"
 
 using cardcrypt::CPKI;
 

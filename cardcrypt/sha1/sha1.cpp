@@ -1,4 +1,4 @@
-#include "cardcrypt/sha1/sha1.h"
+#include "sha1/sha1.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // the two can be checked against each other.
 #include <cstring>
 
-#include "cardcrypt/sha1/sha1.h"
+#include "sha1/sha1.h"
 #include "platform/byte_order.h"
 #include "platform/secure_zero.h"
 

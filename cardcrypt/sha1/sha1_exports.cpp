@@ -1,8 +1,8 @@
 // The SHA-1 exports, each on its own CPKI work object. They touch only their
 // arguments and stack work areas and may run on any thread.
 #include "cardcrypt.h"
-#include "cardcrypt/own_work.h"
-#include "cardcrypt/rsa/pki.h"
+#include "own_work.h"
+#include "rsa/pki.h"
 
 using cardcrypt::CPKI;
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cardcrypt/hex_text.h"
-#include "cardcrypt/rsa/pki.h"
-#include "cardcrypt/sha1/sha1.h"
+#include "hex_text.h"
+#include "rsa/pki.h"
+#include "sha1/sha1.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {

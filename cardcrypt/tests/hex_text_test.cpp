@@ -1,6 +1,6 @@
 // HexToBytes and BytesToHex, the conversions under every export, and the
 // bounded form that the exports use on their fixed buffers.
-#include "cardcrypt/hex_text.h"
+#include "hex_text.h"
 
 #include <gtest/gtest.h>
 

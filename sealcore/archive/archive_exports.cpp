@@ -2,8 +2,8 @@
 
 #include "platform/export.h"
 #include "sealcore.h"
-#include "sealcore/archive/unzip_archive.h"
-#include "sealcore/archive/zip_file.h"
+#include "archive/unzip_archive.h"
+#include "archive/zip_file.h"
 
 // Both functions talk to their caller only through standard output; the lines
 // are flushed before returning so that they come before whatever the host

@@ -1,4 +1,4 @@
-#include "sealcore/archive/unzip_archive.h"
+#include "archive/unzip_archive.h"
 
 #include <unistd.h>
 #include <unzip.h>
@@ -19,7 +19,7 @@
 
 #include "platform/file_access.h"
 #include "platform/file_times.h"
-#include "sealcore/archive/archive_names.h"
+#include "archive/archive_names.h"
 
 namespace sealcore {
 namespace {

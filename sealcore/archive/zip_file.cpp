@@ -1,4 +1,4 @@
-#include "sealcore/archive/zip_file.h"
+#include "archive/zip_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 #include "platform/file_access.h"
 #include "platform/file_times.h"
-#include "sealcore/archive/archive_names.h"
+#include "archive/archive_names.h"
 
 namespace sealcore {
 namespace {

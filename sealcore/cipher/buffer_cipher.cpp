@@ -1,9 +1,9 @@
-#include "sealcore/cipher/buffer_cipher.h"
+#include "cipher/buffer_cipher.h"
 
 #include <cstring>
 
 #include "platform/secure_zero.h"
-#include "sealcore/cipher/sm4.h"
+#include "cipher/sm4.h"
 
 namespace sealcore {
 

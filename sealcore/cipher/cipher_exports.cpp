@@ -1,5 +1,5 @@
 #include "sealcore.h"
-#include "sealcore/cipher/buffer_cipher.h"
+#include "cipher/buffer_cipher.h"
 
 using sealcore::CipherBuffer;
 using sealcore::CipherDirection;

@@ -1,9 +1,9 @@
-#include "sealcore/cipher/sm4.h"
+#include "cipher/sm4.h"
 
 #include <array>
 
 #include "platform/byte_order.h"
-#include "sealcore/cipher/sm4_x86.h"
+#include "cipher/sm4_x86.h"
 
 namespace sealcore {
 namespace {

@@ -1,4 +1,4 @@
-#include "sealcore/cipher/sm4_x86.h"
+#include "cipher/sm4_x86.h"
 
 #include <cstring>
 
@@ -61,7 +61,7 @@ inline __m128i SubBytes(__m128i x) {
   return Affine(x, Table(kPostLow), Table(kPostHigh));
 }
 
-#include "sealcore/cipher/sm4_x86_rounds.inc"
+#include "cipher/sm4_x86_rounds.inc"
 
 }  // namespace aesni
 #pragma GCC pop_options
@@ -80,7 +80,7 @@ inline __m128i SubBytes(__m128i x) {
   return _mm_gf2p8affineinv_epi64_epi8(_mm_gf2p8affine_epi64_epi8(x, into, 0x3e), back, 0xd3);
 }
 
-#include "sealcore/cipher/sm4_x86_rounds.inc"
+#include "cipher/sm4_x86_rounds.inc"
 
 }  // namespace gfni
 #pragma GCC pop_options
@@ -132,7 +132,7 @@ inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
   d = _mm256_unpackhi_epi64(t2, t3);
 }
 
-#include "sealcore/cipher/sm4_x86_wide_rounds.inc"
+#include "cipher/sm4_x86_wide_rounds.inc"
 
 }  // namespace vaes_avx2
 #pragma GCC pop_options
@@ -171,7 +171,7 @@ inline void Transpose(Vec& a, Vec& b, Vec& c, Vec& d) {
   d = _mm512_unpackhi_epi64(t2, t3);
 }
 
-#include "sealcore/cipher/sm4_x86_wide_rounds.inc"
+#include "cipher/sm4_x86_wide_rounds.inc"
 
 }  // namespace gfni_avx512
 #pragma GCC pop_options

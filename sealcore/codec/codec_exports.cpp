@@ -1,8 +1,8 @@
 #include <climits>
 
 #include "sealcore.h"
-#include "sealcore/codec/compression.h"
-#include "sealcore/codec/sample_base64.h"
+#include "codec/compression.h"
+#include "codec/sample_base64.h"
 
 SEALCORE_API int SEALCORE_CALL QENEncodeBinToBase64(const unsigned char* data, int dataLength,
                                                     char* text, int textSize) {

@@ -1,4 +1,4 @@
-#include "sealcore/codec/codepage.h"
+#include "codec/codepage.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sealcore/codec/compression.h"
+#include "codec/compression.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "sealcore/codec/sample_base64.h"
+#include "codec/sample_base64.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "sealcore/device/device_type.h"
+#include "device/device_type.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // sign-info object. Nothing can throw here.
 #include "qenhtukey.h"
 #include "sealcore.h"
-#include "sealcore/device/device_type.h"
+#include "device/device_type.h"
 
 namespace {
 

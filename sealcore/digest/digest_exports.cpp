@@ -2,7 +2,7 @@
 #include <new>
 
 #include "sealcore.h"
-#include "sealcore/digest/sm3.h"
+#include "digest/sm3.h"
 
 namespace {
 

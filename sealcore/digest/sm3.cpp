@@ -1,12 +1,12 @@
-#include "sealcore/digest/sm3.h"
+#include "digest/sm3.h"
 
 #include <cstring>
 #include <initializer_list>
 
 #include "platform/byte_order.h"
 #include "platform/secure_zero.h"
-#include "sealcore/digest/sm3_internal.h"
-#include "sealcore/digest/sm3_x86.h"
+#include "digest/sm3_internal.h"
+#include "digest/sm3_x86.h"
 
 namespace sealcore {
 namespace {

@@ -1,11 +1,11 @@
-#include "sealcore/digest/sm3_x86.h"
+#include "digest/sm3_x86.h"
 
 #include <cstring>
 
 #include "platform/cpu_features.h"
 #include "platform/secure_zero.h"
 #include "platform/x86_intrinsics.h"
-#include "sealcore/digest/sm3_internal.h"
+#include "digest/sm3_internal.h"
 
 // The rounds are inline assembly for x86-64, which GCC and Clang both take.
 // The expansion of sixteen blocks needs intrinsics in functions built for

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sealcore/digest/sm3.h"
+#include "digest/sm3.h"
 
 namespace sealcore {
 

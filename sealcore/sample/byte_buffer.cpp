@@ -1,4 +1,4 @@
-#include "sealcore/sample/byte_buffer.h"
+#include "sample/byte_buffer.h"
 
 #include <zlib.h>
 
@@ -9,9 +9,9 @@
 
 #include "platform/codepage.h"
 #include "platform/secure_zero.h"
-#include "sealcore/cipher/buffer_cipher.h"
-#include "sealcore/codec/compression.h"
-#include "sealcore/codec/sample_base64.h"
+#include "cipher/buffer_cipher.h"
+#include "codec/compression.h"
+#include "codec/sample_base64.h"
 
 namespace sealcore {
 namespace {

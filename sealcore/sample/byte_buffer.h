@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sealcore/cipher/buffer_cipher.h"
+#include "cipher/buffer_cipher.h"
 
 namespace sealcore {
 

@@ -1,7 +1,7 @@
 #include "platform/export.h"
 #include "sealcore.h"
-#include "sealcore/sample/sample_codec.h"
-#include "sealcore/sample/sign_info_query.h"
+#include "sample/sample_codec.h"
+#include "sample/sign_info_query.h"
 
 using sealcore::WipedRecord;
 

@@ -1,4 +1,4 @@
-#include "sealcore/sample/sample_codec.h"
+#include "sample/sample_codec.h"
 
 #include <zlib.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/secure_zero.h"
-#include "sealcore/sample/byte_buffer.h"
-#include "sealcore/sample/sign_document.h"
+#include "sample/byte_buffer.h"
+#include "sample/sign_document.h"
 
 namespace sealcore {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/export.h"
 #include "sealcore.h"
-#include "sealcore/sample/sample_codec.h"
+#include "sample/sample_codec.h"
 
 SEALCORE_API int SEALCORE_CALL QENCreateSIGN(const SignInfoRecord* info, unsigned char* out,
                                              int* outLength) {

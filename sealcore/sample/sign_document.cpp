@@ -1,4 +1,4 @@
-#include "sealcore/sample/sign_document.h"
+#include "sample/sign_document.h"
 
 #include <tinyxml.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "sealcore/codec/codepage.h"
-#include "sealcore/codec/sample_base64.h"
-#include "sealcore/sample/byte_buffer.h"
+#include "codec/codepage.h"
+#include "codec/sample_base64.h"
+#include "sample/byte_buffer.h"
 
 namespace sealcore {
 namespace {

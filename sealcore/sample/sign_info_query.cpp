@@ -1,4 +1,4 @@
-#include "sealcore/sample/sign_info_query.h"
+#include "sample/sign_info_query.h"
 
 #include <cstdio>
 #include <cstring>

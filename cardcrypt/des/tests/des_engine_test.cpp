@@ -1,6 +1,6 @@
 // The DES engine of CDes: the standard's published answers, OpenSSL as an
 // oracle over random keys and blocks, and the hex-block operations.
-#include "cardcrypt/des/des_engine.h"
+#include "des/des_engine.h"
 
 #include <gtest/gtest.h>
 

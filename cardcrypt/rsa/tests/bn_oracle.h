@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cardcrypt/rsa/bignum.h"
+#include "rsa/bignum.h"
 
 namespace cardcrypt {
 namespace testing_bn {

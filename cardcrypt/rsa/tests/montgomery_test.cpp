@@ -1,8 +1,8 @@
 // The Montgomery exponentiation against OpenSSL's BN_mod_exp, and the
 // property that makes it fit for private exponents: the same work, in the
 // same order, for every exponent of a given length.
-#include "cardcrypt/rsa/montgomery.h"
-#include "cardcrypt/rsa/montgomery_testing.h"
+#include "rsa/montgomery.h"
+#include "rsa/montgomery_testing.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cardcrypt/rsa/bignum.h"
-#include "cardcrypt/rsa/pki.h"
-#include "cardcrypt/rsa/rc4_rng.h"
+#include "rsa/bignum.h"
+#include "rsa/pki.h"
+#include "rsa/rc4_rng.h"
 #include "bn_oracle.h"
 
 namespace cardcrypt {

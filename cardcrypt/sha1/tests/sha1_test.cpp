@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cardcrypt/sha1/sha1.h"
+#include "sha1/sha1.h"
 #include "test_support/hex.h"
 
 namespace cardcrypt {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "archive_harness.h"
-#include "sealcore/archive/unzip_archive.h"
-#include "sealcore/archive/zip_file.h"
+#include "archive/unzip_archive.h"
+#include "archive/zip_file.h"
 
 namespace archive_test {
 

@@ -1,4 +1,4 @@
-#include "sealcore/archive/archive_names.h"
+#include "archive/archive_names.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "sample_oracle.h"
 #include "test_support/hex.h"
 #include "sealcore.h"
-#include "sealcore/cipher/sm4.h"
-#include "sealcore/cipher/sm4_x86.h"
+#include "cipher/sm4.h"
+#include "cipher/sm4_x86.h"
 
 namespace {
 

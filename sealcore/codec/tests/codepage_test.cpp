@@ -1,5 +1,5 @@
 // The record's narrow text and the document's UTF-8: size rules.
-#include "sealcore/codec/codepage.h"
+#include "codec/codepage.h"
 
 #include <gtest/gtest.h>
 

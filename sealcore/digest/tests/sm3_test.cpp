@@ -10,7 +10,7 @@
 #include "sample_oracle.h"
 #include "test_support/hex.h"
 #include "sealcore.h"
-#include "sealcore/digest/sm3.h"
+#include "digest/sm3.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The working buffer's growth rules, which no export shows directly.
-#include "sealcore/sample/byte_buffer.h"
+#include "sample/byte_buffer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -14,8 +14,8 @@
 
 #include "sample_oracle.h"
 #include "sealcore.h"
-#include "sealcore/sample/byte_buffer.h"
-#include "sealcore/sample/sign_document.h"
+#include "sample/byte_buffer.h"
+#include "sample/sign_document.h"
 #include "test_support/hex.h"
 #include "test_support/scoped_locale.h"
 
