@@ -111,19 +111,31 @@ std::string TempName() {
 
 }  // namespace
 
-FILE* OpenFileForReading(const char* path) {
+int OpenRegularFileForReading(const char* path) {
   Fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return nullptr;
+  if (fd.get() < 0) return -1;
   struct stat st {};
-  if (fstat(fd.get(), &st) != 0) return nullptr;
+  if (fstat(fd.get(), &st) != 0) return -1;
   if (!S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return nullptr;
+    return -1;
   }
   const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
-  FILE* f = fdopen(fd.get(), "rb");
-  if (f) fd.Release();
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+  const int result = fd.get();
+  fd.Release();
+  return result;
+}
+
+FILE* OpenFileForReading(const char* path) {
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+  }
   return f;
 }
 

@@ -1,6 +1,5 @@
 #include "file_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,28 +50,14 @@ std::string DisplayName(const std::string& path) {
 Bytes ReadInput(const std::string& path, size_t max_size, const std::string& what) {
   const bool from_stdin = path == "-";
   // Only regular files are read from a name: a FIFO or a device could make
-  // the open or the reads wait for ever. O_NONBLOCK keeps the open from
-  // waiting on a FIFO until fstat has told what the file is.
-  int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // the open or the reads wait for ever.
+  const int fd = from_stdin ? STDIN_FILENO : platform::OpenRegularFileForReading(path.c_str());
+  if (fd < 0 && errno == EINVAL) {
+    throw Failure(path + ": not a regular file (only regular files are read)");
+  }
   if (fd < 0) throw FileFailure(path, errno);
   struct stat st;
-  const bool stat_known = fstat(fd, &st) == 0;
-  if (stat_known && S_ISDIR(st.st_mode)) {
-    if (!from_stdin) close(fd);
-    throw FileFailure(path, EISDIR);
-  }
-  if (!from_stdin) {
-    if (!stat_known || !S_ISREG(st.st_mode)) {
-      close(fd);
-      throw Failure(path + ": not a regular file (only regular files are read)");
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      const int error = errno;
-      close(fd);
-      throw FileFailure(path, error);
-    }
-  }
+  if (from_stdin && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw FileFailure(path, EISDIR);
   Bytes data;
   int error = 0;
   for (;;) {

@@ -22,6 +22,10 @@ namespace platform {
 // a FIFO without a writer cannot stall the caller.
 FILE* OpenFileForReading(const char* path);
 
+// OpenFileForReading as a file descriptor (open for reading, close-on-exec,
+// blocking again once opened); -1 with errno set as above.
+int OpenRegularFileForReading(const char* path);
+
 // Writes all |size| bytes of |data| to |fd|, riding out short writes and
 // interruptions. False on any other failure (errno tells which).
 bool WriteAll(int fd, const void* data, size_t size);
