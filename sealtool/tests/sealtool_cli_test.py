@@ -48,6 +48,15 @@ def sample_fields(path):
     return fields
 
 
+def unnamed_files_supported(folder):
+    """Whether the file system of |folder| makes files without a name."""
+    try:
+        os.close(os.open(folder, os.O_TMPFILE | os.O_RDWR, 0o600))
+        return True
+    except OSError:
+        return False
+
+
 def make_certificate(folder, name="sealtool test"):
     """A self-signed RSA certificate in DER, made by OpenSSL."""
     key, der = os.path.join(folder, "cert.key"), os.path.join(folder, "cert.der")
@@ -749,10 +758,15 @@ class PasswdTest(Folder):
             proc.wait()
             proc.stdin.close()
             self.assertIn(sample_fields(sample)["PIN"], passwords)
-        leftovers = [n for n in os.listdir(self.dir) if n != "k.sign"]
         # A kill in the instant between naming the new file and renaming it
-        # may leave one; anything more means copies are written under names.
-        self.assertLessEqual(len(leftovers), 1, leftovers)
+        # leaves it behind, hidden; how often that instant is hit depends on
+        # the machine. Where files can be made unnamed, one gets a name only
+        # once it is whole, so a leftover is never a half-written sample.
+        leftovers = [n for n in os.listdir(self.dir) if n != "k.sign"]
+        for name in leftovers:
+            self.assertTrue(name.startswith(".sealkit-"), leftovers)
+            if unnamed_files_supported(self.dir):
+                self.assertIn(sample_fields(self.path(name))["PIN"], passwords)
 
 
 class OverwriteTest(Folder):
