@@ -1,0 +1,120 @@
+// Stamped files as validators see them: pdfsig, openssl cms, qpdf --check
+// and byte-level checks of the update, over the kinds of document and key
+// the library supports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures.h"
+#include "oracles.h"
+#include "sealstamp.h"
+
+namespace sealstamp_test {
+namespace {
+
+constexpr char kValid[] = "Signature is Valid.";
+constexpr char kTotal[] = "Total document signed";
+constexpr char kNotTotal[] = "Not total document signed";
+
+struct MatrixCase {
+  const char* name;
+  KeyType key;
+  bool xref_stream;
+};
+
+const MatrixCase kMatrix[] = {
+    {"RsaTable", KeyType::kRsa, false},
+    {"RsaStream", KeyType::kRsa, true},
+    {"P256Table", KeyType::kP256, false},
+    {"P256Stream", KeyType::kP256, true},
+};
+
+class StampMatrix : public ::testing::TestWithParam<MatrixCase> {};
+
+int StampWith(const std::string& in, const std::string& out, const Credential& credential,
+              const char* reason = nullptr, const char* field = nullptr, int page = 1) {
+  const std::string png = EncodePng(RedDisc(64));
+  const SealstampPlacement placement{page, 100, 100, 80, 80, SEALSTAMP_UNITS_POINTS};
+  const SealstampSigner signer = SignerFor(credential);
+  int signer_result = -1;
+  return SealstampStampFile(in.c_str(), out.c_str(), &placement,
+                            reinterpret_cast<const unsigned char*>(png.data()),
+                            static_cast<int>(png.size()), &signer, reason, field, 0, &signer_result);
+}
+
+TEST_P(StampMatrix, ValidatorsAcceptTheSignature) {
+  const MatrixCase& c = GetParam();
+  TempDir dir;
+  const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
+  PdfSpec spec;
+  spec.pages = 3;
+  spec.xref_stream = c.xref_stream;
+  MakePdf(spec, in);
+  const Credential& credential = TestCredential(c.key);
+  ASSERT_EQ(StampWith(in, out, credential, "Approved"), SEALSTAMP_OK);
+
+  const std::string report = PdfsigReport(out);
+  EXPECT_NE(report.find(kValid), std::string::npos) << report;
+  EXPECT_NE(report.find(kTotal), std::string::npos) << report;
+  EXPECT_EQ(report.find(kNotTotal), std::string::npos) << report;
+
+  const std::string input = ReadFile(in), output = ReadFile(out);
+  ASSERT_GT(output.size(), input.size());
+  EXPECT_EQ(output.compare(0, input.size(), input), 0) << "the input is not an unchanged prefix";
+  EXPECT_EQ(LastPrev(output), LastStartxref(input));
+  if (c.xref_stream) {
+    EXPECT_NE(output.find("/Type /XRef", input.size()), std::string::npos);
+    EXPECT_EQ(output.find("\nxref", input.size()), std::string::npos);
+  } else {
+    EXPECT_NE(output.find("\nxref\n", input.size()), std::string::npos);
+    EXPECT_NE(output.find("trailer", input.size()), std::string::npos);
+  }
+
+  const CutSignature cut = CutLastSignature(output);
+  ASSERT_TRUE(cut.found);
+  EXPECT_TRUE(OpensslAccepts(cut, dir));
+  const std::string print = CmsPrint(cut, dir);
+  EXPECT_NE(print.find("signingCertificateV2"), std::string::npos) << print;
+  EXPECT_EQ(print.find("signingTime"), std::string::npos) << print;
+  // The certificate's SHA-256 is the ESSCertIDv2's certHash.
+  const std::string asn1 = CmsAsn1(cut, dir);
+  EXPECT_NE(asn1.find(Sha256Hex(credential.certificate, dir)), std::string::npos) << asn1;
+  EXPECT_NE(asn1.find(c.key == KeyType::kRsa ? "sha256WithRSAEncryption" : "ecdsa-with-SHA256"),
+            std::string::npos)
+      << asn1;
+
+  std::string check;
+  EXPECT_TRUE(QpdfCheckClean(out, &check)) << check;
+  EXPECT_NE(output.find("/Reason (Approved)", input.size()), std::string::npos);
+  EXPECT_NE(output.find("/SubFilter /ETSI.CAdES.detached", input.size()), std::string::npos);
+}
+
+TEST_P(StampMatrix, SecondStampKeepsTheFirstValid) {
+  const MatrixCase& c = GetParam();
+  TempDir dir;
+  const std::string in = dir.File("in.pdf"), once = dir.File("once.pdf"),
+                    twice = dir.File("twice.pdf");
+  PdfSpec spec;
+  spec.xref_stream = c.xref_stream;
+  MakePdf(spec, in);
+  ASSERT_EQ(StampWith(in, once, TestCredential(c.key)), SEALSTAMP_OK);
+  ASSERT_EQ(StampWith(once, twice, TestCredential(c.key == KeyType::kRsa ? KeyType::kP256 : KeyType::kRsa)),
+            SEALSTAMP_OK);
+  const std::string report = PdfsigReport(twice);
+  // Two valid signatures: the first no longer covers the whole file.
+  const size_t first = report.find(kValid);
+  ASSERT_NE(first, std::string::npos) << report;
+  EXPECT_NE(report.find(kValid, first + 1), std::string::npos) << report;
+  EXPECT_NE(report.find(kNotTotal), std::string::npos) << report;
+  EXPECT_NE(report.find(kTotal), std::string::npos) << report;
+  EXPECT_NE(report.find("Signature1"), std::string::npos) << report;
+  EXPECT_NE(report.find("Signature2"), std::string::npos) << report;
+  std::string check;
+  EXPECT_TRUE(QpdfCheckClean(twice, &check)) << check;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, StampMatrix, ::testing::ValuesIn(kMatrix),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace sealstamp_test
