@@ -37,7 +37,7 @@ std::string BoxText(double x0, double y0, double x1, double y1) {
 }
 
 void MustRun(const std::string& command) {
-  const CommandResult result = Run(command);
+  const CommandResult result = RunCommand(command);
   if (result.status != 0) throw std::runtime_error(command + ": " + result.output);
 }
 
@@ -103,7 +103,7 @@ TempDir::TempDir() {
   path_ = name;
 }
 
-TempDir::~TempDir() { Run("rm -rf " + Quote(path_)); }
+TempDir::~TempDir() { RunCommand("rm -rf " + Quote(path_)); }
 
 std::vector<std::string> TempDir::Names() const {
   std::vector<std::string> names;
@@ -118,7 +118,7 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
-CommandResult Run(const std::string& command) {
+CommandResult RunCommand(const std::string& command) {
   CommandResult result;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return result;
@@ -159,7 +159,6 @@ void MakePdf(const PdfSpec& spec, const std::string& path) {
   pdf.emptyPDF();
   QPDFPageDocumentHelper pages(pdf);
   QPDFObjectHandle root_pages = pdf.getRoot().getKey("/Pages");
-  if (spec.inherited_boxes) SetBoxes(spec, root_pages);
   QPDFObjectHandle form_fields = QPDFObjectHandle::newArray();
   for (int i = 0; i < spec.pages; ++i) {
     QPDFObjectHandle page = pdf.makeIndirectObject(
@@ -177,6 +176,8 @@ void MakePdf(const PdfSpec& spec, const std::string& path) {
     }
     pages.addPage(page, false);
   }
+  // After the pages: adding a page moves inherited entries onto the pages.
+  if (spec.inherited_boxes) SetBoxes(spec, root_pages);
   if (spec.form_with_field) {
     QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /FT /Tx /T (Signature1) /Kids [] >>"));
@@ -184,6 +185,10 @@ void MakePdf(const PdfSpec& spec, const std::string& path) {
     QPDFObjectHandle form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     form.replaceKey("/Fields", form_fields);
     pdf.getRoot().replaceKey("/AcroForm", form);
+  }
+  if (spec.info) {
+    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                                             "<< /Title (Contract) /Producer (fixture) >>")));
   }
   QPDFWriter writer(pdf, path.c_str());
   writer.setObjectStreamMode(spec.xref_stream ? qpdf_o_generate : qpdf_o_disable);
@@ -202,6 +207,18 @@ Picture RedDisc(int size) {
         unsigned char* px = &p.rgba[(static_cast<size_t>(y) * size + x) * 4];
         px[0] = 220, px[1] = 0, px[2] = 0, px[3] = 255;
       }
+    }
+  }
+  return p;
+}
+
+Picture MarkedDisc(int size) {
+  Picture p = RedDisc(size);
+  for (int y = size / 5; y < 2 * size / 5; ++y) {
+    for (int x = size / 5; x < 2 * size / 5; ++x) {
+      unsigned char* px = &p.rgba[(static_cast<size_t>(y) * size + x) * 4];
+      px[0] = px[1] = px[2] = 0;
+      px[3] = 255;
     }
   }
   return p;

@@ -35,7 +35,7 @@ struct CommandResult {
   int status = -1;     // the exit status, or -1 when it did not exit
   std::string output;  // standard output and standard error together
 };
-CommandResult Run(const std::string& command);
+CommandResult RunCommand(const std::string& command);
 // |text| quoted for the shell.
 std::string Quote(const std::string& text);
 
@@ -52,6 +52,7 @@ struct PdfSpec {
   bool xref_stream = false;           // object streams and a cross-reference stream
   bool indirect_annots = false;       // each page's /Annots is an indirect array with a link
   bool form_with_field = false;       // an /AcroForm (own object) with a text field "Signature1"
+  bool info = false;                  // a document information dictionary
 };
 // Writes a PDF of |spec| to |path| with qpdf.
 void MakePdf(const PdfSpec& spec, const std::string& path);
@@ -63,6 +64,9 @@ struct Picture {
 };
 // A red disc on a transparent ground, |size| pixels square.
 Picture RedDisc(int size);
+// RedDisc with a black square in its upper-left quarter (from 0.2 to 0.4
+// of the size, both ways), which tells which way up the seal stands.
+Picture MarkedDisc(int size);
 std::string EncodePng(const Picture& picture);
 // A GIF of |picture| (colours reduced to red, black, white and a
 // transparent index); |interlace| and |frame_inset| (the frame smaller than

@@ -35,7 +35,7 @@ size_t DerLength(const std::string& der) {
 
 }  // namespace
 
-std::string PdfsigReport(const std::string& path) { return Run("pdfsig " + Quote(path)).output; }
+std::string PdfsigReport(const std::string& path) { return RunCommand("pdfsig " + Quote(path)).output; }
 
 CutSignature CutLastSignature(const std::string& file) {
   CutSignature cut;
@@ -65,31 +65,31 @@ CutSignature CutLastSignature(const std::string& file) {
 bool OpensslAccepts(const CutSignature& cut, const TempDir& dir) {
   WriteFile(dir.File("cut.cms"), cut.cms);
   WriteFile(dir.File("cut.bin"), cut.signed_bytes);
-  return Run("openssl cms -verify -binary -noverify -inform DER -in " + Quote(dir.File("cut.cms")) +
+  return RunCommand("openssl cms -verify -binary -noverify -inform DER -in " + Quote(dir.File("cut.cms")) +
              " -content " + Quote(dir.File("cut.bin")) + " -out /dev/null")
              .status == 0;
 }
 
 std::string CmsPrint(const CutSignature& cut, const TempDir& dir) {
   WriteFile(dir.File("cut.cms"), cut.cms);
-  return Run("openssl cms -cmsout -print -inform DER -in " + Quote(dir.File("cut.cms"))).output;
+  return RunCommand("openssl cms -cmsout -print -inform DER -in " + Quote(dir.File("cut.cms"))).output;
 }
 
 std::string CmsAsn1(const CutSignature& cut, const TempDir& dir) {
   WriteFile(dir.File("cut.cms"), cut.cms);
-  return Run("openssl asn1parse -inform DER -in " + Quote(dir.File("cut.cms"))).output;
+  return RunCommand("openssl asn1parse -inform DER -in " + Quote(dir.File("cut.cms"))).output;
 }
 
 std::string Sha256Hex(const std::string& bytes, const TempDir& dir) {
   WriteFile(dir.File("hash.in"), bytes);
-  std::string out = Run("openssl dgst -sha256 -r " + Quote(dir.File("hash.in"))).output;
+  std::string out = RunCommand("openssl dgst -sha256 -r " + Quote(dir.File("hash.in"))).output;
   out = out.substr(0, out.find(' '));
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
 bool QpdfCheckClean(const std::string& path, std::string* report) {
-  const CommandResult result = Run("qpdf --check " + Quote(path));
+  const CommandResult result = RunCommand("qpdf --check " + Quote(path));
   *report = result.output;
   return result.status == 0;
 }
@@ -102,7 +102,7 @@ Picture RenderPage(const std::string& path, int page, const TempDir& dir) {
   Picture picture;
   const std::string prefix = dir.File("render");
   const std::string p = std::to_string(page);
-  if (Run("pdftoppm -r 72 -singlefile -f " + p + " -l " + p + " " + Quote(path) + " " +
+  if (RunCommand("pdftoppm -r 72 -cropbox -singlefile -f " + p + " -l " + p + " " + Quote(path) + " " +
           Quote(prefix))
           .status != 0) {
     return picture;

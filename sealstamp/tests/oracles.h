@@ -40,7 +40,8 @@ long long LastStartxref(const std::string& file);
 // The number after the last "/Prev" of |file|.
 long long LastPrev(const std::string& file);
 
-// Page |page| rendered by pdftoppm at 72 dpi (a pixel per point).
+// Page |page|'s crop box rendered by pdftoppm at 72 dpi (a pixel per
+// point).
 Picture RenderPage(const std::string& path, int page, const TempDir& dir);
 
 }  // namespace sealstamp_test

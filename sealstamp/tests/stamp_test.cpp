@@ -113,6 +113,52 @@ TEST_P(StampMatrix, SecondStampKeepsTheFirstValid) {
   EXPECT_TRUE(QpdfCheckClean(twice, &check)) << check;
 }
 
+// The chain's certificates go into the CMS once each, so that a validator
+// can build the path to the issuer from the signature alone.
+TEST(Chain, CertificatesGoInOnceAndTheChainVerifies) {
+  TempDir dir;
+  const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
+  MakePdf(PdfSpec{}, in);
+  const std::string png = EncodePng(RedDisc(32));
+  const Credential& leaf = ChainLeaf();
+  const std::string& ca = ChainCa().certificate;
+  // The issuer twice and the signer's own certificate again.
+  const unsigned char* chain[] = {reinterpret_cast<const unsigned char*>(ca.data()),
+                                  reinterpret_cast<const unsigned char*>(leaf.certificate.data()),
+                                  reinterpret_cast<const unsigned char*>(ca.data())};
+  const int lengths[] = {static_cast<int>(ca.size()), static_cast<int>(leaf.certificate.size()),
+                         static_cast<int>(ca.size())};
+  SealstampSigner signer = SignerFor(leaf);
+  signer.chain = chain;
+  signer.chain_lengths = lengths;
+  signer.chain_count = 3;
+  const SealstampPlacement placement{1, 10, 10, 40, 40, SEALSTAMP_UNITS_POINTS};
+  ASSERT_EQ(SealstampStampFile(in.c_str(), out.c_str(), &placement,
+                               reinterpret_cast<const unsigned char*>(png.data()),
+                               static_cast<int>(png.size()), &signer, nullptr, nullptr, 0, nullptr),
+            SEALSTAMP_OK);
+  const CutSignature cut = CutLastSignature(ReadFile(out));
+  ASSERT_TRUE(cut.found);
+  WriteFile(dir.File("sig.cms"), cut.cms);
+  WriteFile(dir.File("signed.bin"), cut.signed_bytes);
+  const CommandResult certs = RunCommand("openssl pkcs7 -inform DER -print_certs -in " +
+                                  Quote(dir.File("sig.cms")));
+  size_t count = 0;
+  for (size_t at = certs.output.find("subject="); at != std::string::npos;
+       at = certs.output.find("subject=", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 2u) << certs.output;
+  // Verified up to the issuer, without -noverify.
+  const CommandResult verify =
+      RunCommand("openssl cms -verify -binary -inform DER -in " + Quote(dir.File("sig.cms")) +
+          " -content " + Quote(dir.File("signed.bin")) + " -CAfile " + Quote(ChainCa().cert_path) +
+          " -purpose any -out /dev/null");
+  EXPECT_EQ(verify.status, 0) << verify.output;
+  const std::string report = PdfsigReport(out);
+  EXPECT_NE(report.find(kValid), std::string::npos) << report;
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, StampMatrix, ::testing::ValuesIn(kMatrix),
                          [](const auto& test) { return std::string(test.param.name); });
 
