@@ -268,9 +268,9 @@ const ErrorCase kCases[] = {
      }},
 };
 
-class Refusal : public ::testing::TestWithParam<ErrorCase> {};
+class StampRefusal : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(Refusal, GivesItsCodeAndLeavesNoFile) {
+TEST_P(StampRefusal, GivesItsCodeAndLeavesNoFile) {
   const ErrorCase& e = GetParam();
   TempDir in_dir, out_dir;
   Call call;
@@ -303,12 +303,12 @@ TEST_P(Refusal, GivesItsCodeAndLeavesNoFile) {
   EXPECT_EQ(ReadFile(call.in), in_content);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Refusal, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Inputs, StampRefusal, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The flag lets an existing output be replaced, and the same call without
 // it is refused.
-TEST(Replace, FlagReplacesAnExistingOutput) {
+TEST(StampReplace, FlagReplacesAnExistingOutput) {
   TempDir dir;
   Call call;
   call.in = dir.File("in.pdf");
@@ -325,7 +325,7 @@ TEST(Replace, FlagReplacesAnExistingOutput) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.pdf", "out.pdf"}));
 }
 
-TEST(ResultText, EveryCodeHasItsOwnText) {
+TEST(StampResultText, EveryCodeHasItsOwnText) {
   std::vector<std::string> texts;
   for (int code = SEALSTAMP_ERR_INPUT; code <= SEALSTAMP_OK; ++code) {
     const std::string text = SealstampResultText(code);

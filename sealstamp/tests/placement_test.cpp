@@ -92,9 +92,9 @@ std::string ImageBytes(ImageKind kind) {
   }
 }
 
-class Placement : public ::testing::TestWithParam<PlacementCase> {};
+class StampPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(Placement, SealLiesInTheBoxUprightAndNowhereElse) {
+TEST_P(StampPlacement, SealLiesInTheBoxUprightAndNowhereElse) {
   const PlacementCase& c = GetParam();
   TempDir dir;
   const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
@@ -152,7 +152,7 @@ TEST_P(Placement, SealLiesInTheBoxUprightAndNowhereElse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, Placement, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Boxes, StampPlacement, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

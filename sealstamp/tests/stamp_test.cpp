@@ -115,7 +115,7 @@ TEST_P(StampMatrix, SecondStampKeepsTheFirstValid) {
 
 // The chain's certificates go into the CMS once each, so that a validator
 // can build the path to the issuer from the signature alone.
-TEST(Chain, CertificatesGoInOnceAndTheChainVerifies) {
+TEST(StampChain, CertificatesGoInOnceAndTheChainVerifies) {
   TempDir dir;
   const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
   MakePdf(PdfSpec{}, in);

@@ -70,9 +70,9 @@ const LayoutCase kLayouts[] = {
     {"StreamIndirectAnnotsAndForm", true, true, true},
 };
 
-class Layout : public ::testing::TestWithParam<LayoutCase> {};
+class StampLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(Layout, RevisedObjectsKeepTheirNumbersAndGainTheField) {
+TEST_P(StampLayout, RevisedObjectsKeepTheirNumbersAndGainTheField) {
   const LayoutCase& c = GetParam();
   TempDir dir;
   PdfSpec spec;
@@ -127,7 +127,7 @@ TEST_P(Layout, RevisedObjectsKeepTheirNumbersAndGainTheField) {
   EXPECT_EQ(trailer_after.getKey("/Info").getKey("/Title").getUTF8Value(), "Contract");
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, Layout, ::testing::ValuesIn(kLayouts),
+INSTANTIATE_TEST_SUITE_P(Documents, StampLayout, ::testing::ValuesIn(kLayouts),
                          [](const auto& test) { return std::string(test.param.name); });
 
 struct TextCase {
@@ -143,9 +143,9 @@ const TextCase kTexts[] = {
     {"NoReason", nullptr, nullptr},
 };
 
-class Texts : public ::testing::TestWithParam<TextCase> {};
+class StampTexts : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(Texts, ReasonAndFieldNameComeBackAsGiven) {
+TEST_P(StampTexts, ReasonAndFieldNameComeBackAsGiven) {
   const TextCase& c = GetParam();
   TempDir dir;
   Stamped s = StampDocument(dir, PdfSpec{}, c.reason, c.field);
@@ -164,7 +164,7 @@ TEST_P(Texts, ReasonAndFieldNameComeBackAsGiven) {
   EXPECT_EQ(date.substr(16), "+00'00'") << date;
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, Texts, ::testing::ValuesIn(kTexts),
+INSTANTIATE_TEST_SUITE_P(Strings, StampTexts, ::testing::ValuesIn(kTexts),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
