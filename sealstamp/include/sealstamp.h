@@ -21,7 +21,7 @@
  *    trailer when the input's last section is a table, a cross-reference
  *    stream (uncompressed) when it is a stream; with /Prev (the input's
  *    last startxref), /Size, and the input's /Root, /Info and /ID as they
- *    were.
+ *    were (an input without /Info or /ID gets none).
  * Revised objects keep their object and generation numbers; nothing else
  * of the input is written again, so earlier signatures stay valid.
  *
@@ -92,14 +92,16 @@ extern "C" {
  * than SEALSTAMP_MAX_FIELD_NAME bytes, or a field name the document has
  * already. */
 #define SEALSTAMP_ERR_ARGUMENTS -1
-/* The input does not start with a PDF header ("%PDF-" within its first
- * 1024 bytes). */
+/* The input has no PDF header ("%PDF-") within its first 1024 bytes (an
+ * empty file included). */
 #define SEALSTAMP_ERR_NOT_PDF -2
 /* Truncated or damaged beyond what can be stamped safely: the last
  * cross-reference section cannot be found or read as it is (an update must
  * point back to it, so the library never stamps over a cross-reference that
- * only a repair could rebuild), or the catalog, the page tree or the page
- * cannot be read. */
+ * only a repair could rebuild), the catalog, the page tree or the page
+ * cannot be read, the page has no usable /MediaBox, or bytes come before
+ * the "%PDF-" header (readers disagree on how such a file's offsets
+ * count). */
 #define SEALSTAMP_ERR_DAMAGED -3
 /* The document is encrypted (with or without a user password). */
 #define SEALSTAMP_ERR_ENCRYPTED -4
@@ -121,7 +123,7 @@ extern "C" {
  * certificate's public key (the key that signed is not the certificate's). */
 #define SEALSTAMP_ERR_KEY_MISMATCH -10
 /* The CMS would be larger than SEALSTAMP_MAX_CMS_SIZE (a certificate chain
- * of that size); nothing is signed then. */
+ * of about that size); found before the signer is called. */
 #define SEALSTAMP_ERR_TOO_LARGE -11
 /* The output cannot be written: its folder is missing or not writable, the
  * name exists and SEALSTAMP_REPLACE_OUTPUT is not given, it exists but is
@@ -223,9 +225,15 @@ typedef struct SealstampPlacement {
  * |signer_result| may be null; receives 0, or the callback's own nonzero
  *                 result when SEALSTAMP_ERR_SIGNER comes from it.
  * Returns SEALSTAMP_OK or one of the SEALSTAMP_ERR_* codes above. The
- * checks run in this order: arguments, input, PDF, image, certificate,
- * output name; then the signer is called. On any failure no output file
- * exists (nor a temporary one), and an existing |out_path| is unchanged. */
+ * checks run in this order: arguments, input (SEALSTAMP_ERR_INPUT,
+ * NOT_PDF, DAMAGED, ENCRYPTED, PAGE, BOX, a field name taken), image,
+ * certificates (CERTIFICATE, TOO_LARGE), output name (OUTPUT); then the
+ * signer is called (SIGNER, KEY_MISMATCH) and the file written (OUTPUT).
+ * On any failure no output file exists (nor a temporary one), and an
+ * existing |out_path| is unchanged.
+ * The input is read into memory once; the time a stamp takes beyond the
+ * signer's grows with the file's size and page count (qpdf reads the page
+ * tree once). */
 SEALSTAMP_API int SEALSTAMP_CALL SealstampStampFile(const char* in_path, const char* out_path,
                                                    const SealstampPlacement* placement,
                                                    const unsigned char* image, int image_length,
