@@ -26,10 +26,10 @@
 namespace {
 
 // A 1 x 1 GIF: the image is not what is fuzzed here.
-constexpr unsigned char kGif[] = {
-    'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C,
-    0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+constexpr unsigned char kGif[] = {'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80,
+                                  0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04,
+                                  0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                  0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
 struct State {
   std::string dir;
@@ -57,8 +57,8 @@ void MakeCredential(State* s) {
   X509_gmtime_adj(X509_getm_notBefore(x), 0);
   X509_gmtime_adj(X509_getm_notAfter(x), 86400);
   X509_NAME* name = X509_get_subject_name(x);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("fuzz"),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("fuzz"), -1, -1, 0);
   X509_set_issuer_name(x, name);
   X509_set_pubkey(x, s->key);
   X509_sign(x, s->key, EVP_sha256());
@@ -74,7 +74,8 @@ int Sign(void* context, const unsigned char* data, int data_length, unsigned cha
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   size_t length = static_cast<size_t>(*signature_length);
   const bool ok =
-      EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, static_cast<EVP_PKEY*>(context)) == 1 &&
+      EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, static_cast<EVP_PKEY*>(context)) ==
+          1 &&
       EVP_DigestSign(md, signature, &length, data, static_cast<size_t>(data_length)) == 1;
   EVP_MD_CTX_free(md);
   *signature_length = static_cast<int>(length);

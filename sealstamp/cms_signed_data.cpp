@@ -58,7 +58,8 @@ std::string SignedAttributes(const std::string& digest, const SignerCertificate&
   });
 }
 
-std::string SignedData(const SignerCertificate& signer, const std::vector<std::string>& certificates,
+std::string SignedData(const SignerCertificate& signer,
+                       const std::vector<std::string>& certificates,
                        const std::string& signed_attributes, const std::string& signature) {
   // In the SignerInfo the same SET is tagged [0] IMPLICIT; its contents
   // (what was signed after the SET's own tag) stay byte for byte.
@@ -79,8 +80,8 @@ std::string SignedData(const SignerCertificate& signer, const std::vector<std::s
       der::SetOf(certificates, der::ContextConstructed(0)),
       der::SetOf({signer_info}),
   });
-  return der::Sequence({der::Oid(kIdSignedData),
-                        der::Tlv(der::ContextConstructed(0), signed_data)});
+  return der::Sequence(
+      {der::Oid(kIdSignedData), der::Tlv(der::ContextConstructed(0), signed_data)});
 }
 
 }  // namespace sealstamp

@@ -22,7 +22,8 @@ std::string SignedAttributes(const std::string& digest, const SignerCertificate&
 // certificates |certificates| (DER, the signer's among them), one
 // SignerInfo with |signed_attributes| (as SignedAttributes returned them)
 // and |signature|.
-std::string SignedData(const SignerCertificate& signer, const std::vector<std::string>& certificates,
+std::string SignedData(const SignerCertificate& signer,
+                       const std::vector<std::string>& certificates,
                        const std::string& signed_attributes, const std::string& signature);
 
 }  // namespace sealstamp

@@ -29,7 +29,8 @@ std::string Tlv(uint8_t tag, const std::string& contents) {
     out.push_back(static_cast<char>(length));
   } else {
     std::string digits;
-    for (size_t rest = length; rest != 0; rest >>= 8) digits.insert(digits.begin(), static_cast<char>(rest & 0xFF));
+    for (size_t rest = length; rest != 0; rest >>= 8)
+      digits.insert(digits.begin(), static_cast<char>(rest & 0xFF));
     out.push_back(static_cast<char>(0x80 | digits.size()));
     out += digits;
   }
@@ -46,16 +47,18 @@ std::string SetOf(std::vector<std::string> elements, uint8_t tag) {
   // Comparing as unsigned octets; a shorter encoding that is a prefix of a
   // longer one sorts first, as X.690 pads it with zeros.
   std::sort(elements.begin(), elements.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
+    });
   });
   std::string contents;
   for (const std::string& element : elements) contents += element;
   return Tlv(tag, contents);
 }
 
-std::string SmallInteger(int value) { return Tlv(kInteger, std::string(1, static_cast<char>(value & 0x7F))); }
+std::string SmallInteger(int value) {
+  return Tlv(kInteger, std::string(1, static_cast<char>(value & 0x7F)));
+}
 
 std::string OctetString(const std::string& bytes) { return Tlv(kOctetString, bytes); }
 

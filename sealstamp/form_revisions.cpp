@@ -22,8 +22,8 @@ bool MakeFormChanges(const DocumentFacts& facts, const std::string& widget,
   if (facts.annots.indirect) {
     changes->revised.push_back({facts.annots.object, ArrayWith(facts.annots, widget)});
   } else {
-    changes->revised.push_back(
-        {facts.page, "<< " + facts.page_entries + "/Annots " + ArrayWith(facts.annots, widget) + " >>"});
+    changes->revised.push_back({facts.page, "<< " + facts.page_entries + "/Annots " +
+                                                ArrayWith(facts.annots, widget) + " >>"});
   }
 
   std::string form = "<< " + facts.form_entries + "/Fields ";

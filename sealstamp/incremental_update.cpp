@@ -98,7 +98,8 @@ void IncrementalUpdate::FinishStream(int stream_number, const TrailerFacts& trai
   std::sort(sorted.begin(), sorted.end(),
             [](const Entry& a, const Entry& b) { return a.id.number < b.id.number; });
   int offset_width = kMinOffsetWidth;
-  while (offset_width < 8 && (static_cast<uint64_t>(start) >> (offset_width * 8)) != 0) ++offset_width;
+  while (offset_width < 8 && (static_cast<uint64_t>(start) >> (offset_width * 8)) != 0)
+    ++offset_width;
   std::string data;
   for (const Entry& entry : sorted) {
     AppendBigEndian(kInUse, kTypeWidth, &data);

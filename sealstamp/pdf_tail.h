@@ -13,8 +13,8 @@ namespace sealstamp {
 int64_t FindHeader(std::string_view document);
 
 struct LastSection {
-  int64_t offset = 0;         // the last "startxref" value
-  bool is_stream = false;     // a cross-reference stream, else a table
+  int64_t offset = 0;      // the last "startxref" value
+  bool is_stream = false;  // a cross-reference stream, else a table
 };
 
 // Reads the last "startxref" of the final 1024 bytes and looks at what it

@@ -19,7 +19,8 @@ bool ImageSizeAllowed(long long width, long long height) {
 }
 
 bool DecodeSealImage(const uint8_t* data, size_t size, RgbaImage* image) {
-  if (size >= sizeof(kPngSignature) && std::memcmp(data, kPngSignature, sizeof(kPngSignature)) == 0) {
+  if (size >= sizeof(kPngSignature) &&
+      std::memcmp(data, kPngSignature, sizeof(kPngSignature)) == 0) {
     return DecodePng(data, size, image);
   }
   if (size >= 4 && std::memcmp(data, kGifSignature, 4) == 0) return DecodeGif(data, size, image);

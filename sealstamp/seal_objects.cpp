@@ -33,7 +33,8 @@ std::string ImageEntries(int width, int height, const std::string& mask) {
 
 std::string MaskEntries(int width, int height) {
   return "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-         std::to_string(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode ";
+         std::to_string(height) +
+         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode ";
 }
 
 std::string AppearanceEntries(double width, double height, int rotation, const std::string& image) {
@@ -64,8 +65,7 @@ std::string WidgetBody(const Rect& rect, const std::string& page, const std::str
 SignatureBody SignatureDictionary(size_t reserved_bytes, const std::string& date,
                                   const std::string& reason) {
   SignatureBody body;
-  body.text =
-      "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached /ByteRange [0 ";
+  body.text = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached /ByteRange [0 ";
   body.byte_range_at = body.text.size();
   body.text += std::string(kByteRangeWidth * 3 + 2, ' ') + "] /Contents ";
   body.contents_at = body.text.size();

@@ -69,10 +69,12 @@ bool ReadSignerCertificate(const unsigned char* der, int length, SignerCertifica
     return false;
   }
   certificate->der.assign(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
-  certificate->issuer = Encode(X509_get_issuer_name(cert.get()),
-                               [](const X509_NAME* v, unsigned char** out) { return i2d_X509_NAME(v, out); });
-  certificate->serial = Encode(X509_get0_serialNumber(cert.get()),
-                               [](const ASN1_INTEGER* v, unsigned char** out) { return i2d_ASN1_INTEGER(v, out); });
+  certificate->issuer =
+      Encode(X509_get_issuer_name(cert.get()),
+             [](const X509_NAME* v, unsigned char** out) { return i2d_X509_NAME(v, out); });
+  certificate->serial =
+      Encode(X509_get0_serialNumber(cert.get()),
+             [](const ASN1_INTEGER* v, unsigned char** out) { return i2d_ASN1_INTEGER(v, out); });
   return !certificate->issuer.empty() && !certificate->serial.empty();
 }
 

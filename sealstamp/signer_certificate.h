@@ -17,9 +17,9 @@ struct PkeyDeleter {
 };
 
 struct SignerCertificate {
-  std::string der;          // the certificate as given
-  std::string issuer;       // DER of its issuer Name
-  std::string serial;       // DER of its serialNumber INTEGER
+  std::string der;     // the certificate as given
+  std::string issuer;  // DER of its issuer Name
+  std::string serial;  // DER of its serialNumber INTEGER
   KeyKind kind = KeyKind::kRsa;
   size_t max_signature = 0;  // the longest signature the key makes, bytes
   std::unique_ptr<EVP_PKEY, PkeyDeleter> key;

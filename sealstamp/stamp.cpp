@@ -52,8 +52,8 @@ bool ValidArguments(const StampRequest& r) {
   if (r.reason != nullptr && !IsUtf8(r.reason)) return false;
   if (r.field_name != nullptr) {
     const std::string name = r.field_name;
-    if (name.empty() || name.size() > SEALSTAMP_MAX_FIELD_NAME || name.find('.') != std::string::npos ||
-        !IsUtf8(name)) {
+    if (name.empty() || name.size() > SEALSTAMP_MAX_FIELD_NAME ||
+        name.find('.') != std::string::npos || !IsUtf8(name)) {
       return false;
     }
   }
@@ -78,7 +78,8 @@ int ReadCertificates(const SealstampSigner& signer, SignerCertificate* certifica
   }
   all->push_back(certificate->der);
   for (int i = 0; i < signer.chain_count; ++i) {
-    if (!IsOneCertificate(signer.chain[i], signer.chain_lengths[i])) return SEALSTAMP_ERR_CERTIFICATE;
+    if (!IsOneCertificate(signer.chain[i], signer.chain_lengths[i]))
+      return SEALSTAMP_ERR_CERTIFICATE;
     std::string der(reinterpret_cast<const char*>(signer.chain[i]),
                     static_cast<size_t>(signer.chain_lengths[i]));
     bool known = false;
@@ -107,11 +108,12 @@ bool DigestSigned(const std::string& document, const std::string& update, size_t
   if (context == nullptr) return false;
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  const bool ok = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1 &&
-                  EVP_DigestUpdate(context, document.data(), document.size()) == 1 &&
-                  EVP_DigestUpdate(context, update.data(), skip_from) == 1 &&
-                  EVP_DigestUpdate(context, update.data() + skip_to, update.size() - skip_to) == 1 &&
-                  EVP_DigestFinal_ex(context, out, &length) == 1;
+  const bool ok =
+      EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1 &&
+      EVP_DigestUpdate(context, document.data(), document.size()) == 1 &&
+      EVP_DigestUpdate(context, update.data(), skip_from) == 1 &&
+      EVP_DigestUpdate(context, update.data() + skip_to, update.size() - skip_to) == 1 &&
+      EVP_DigestFinal_ex(context, out, &length) == 1;
   EVP_MD_CTX_free(context);
   if (ok) digest->assign(reinterpret_cast<char*>(out), length);
   return ok;
@@ -128,10 +130,9 @@ struct Seal {
 
 // Builds the whole update, /Contents still zeros; |*signature| tells where
 // the signature dictionary's fields lie within the update.
-bool BuildUpdate(const std::string& document, const LastSection& last, const DocumentFacts& facts,
-                 const Seal& seal, const std::string& field_name, const std::string& reason,
-                 size_t reserved, IncrementalUpdate* update, SignatureBody* signature,
-                 size_t* signature_at) {
+bool BuildUpdate(const LastSection& last, const DocumentFacts& facts, const Seal& seal,
+                 const std::string& field_name, const std::string& reason, size_t reserved,
+                 IncrementalUpdate* update, SignatureBody* signature, size_t* signature_at) {
   int next = facts.next_number;
   const ObjectId image{next++, 0};
   const ObjectId mask = seal.streams.alpha.empty() ? ObjectId{} : ObjectId{next++, 0};
@@ -151,15 +152,15 @@ bool BuildUpdate(const std::string& document, const LastSection& last, const Doc
   if (mask.number != 0) {
     update->AddStream(mask, MaskEntries(seal.image.width, seal.image.height), seal.streams.alpha);
   }
-  update->AddStream(appearance,
-                    AppearanceEntries(seal.shown_width, seal.shown_height, facts.rotation,
-                                      image.Reference()),
-                    AppearanceContent(seal.shown_width, seal.shown_height, seal.image.width,
-                                      seal.image.height));
+  update->AddStream(
+      appearance,
+      AppearanceEntries(seal.shown_width, seal.shown_height, facts.rotation, image.Reference()),
+      AppearanceContent(seal.shown_width, seal.shown_height, seal.image.width, seal.image.height));
   *signature = SignatureDictionary(reserved, DateString(std::time(nullptr)), reason);
   *signature_at = update->AddObject(signature_id, signature->text);
-  update->AddObject(widget, WidgetBody(seal.page_box, facts.page.Reference(),
-                                       signature_id.Reference(), appearance.Reference(), field_name));
+  update->AddObject(widget,
+                    WidgetBody(seal.page_box, facts.page.Reference(), signature_id.Reference(),
+                               appearance.Reference(), field_name));
   for (const ObjectBody& object : changes.added) update->AddObject(object.id, object.body);
 
   TrailerFacts trailer{last.offset, facts.root, facts.info, facts.id};
@@ -172,9 +173,9 @@ int Sign(const SealstampSigner& signer, const SignerCertificate& certificate,
          const std::string& attributes, std::string* signature, int* signer_result) {
   std::string room(std::max(kMinSignatureRoom, certificate.max_signature), '\0');
   int length = static_cast<int>(room.size());
-  const int rc = signer.sign(signer.context, reinterpret_cast<const unsigned char*>(attributes.data()),
-                             static_cast<int>(attributes.size()),
-                             reinterpret_cast<unsigned char*>(&room[0]), &length);
+  const int rc = signer.sign(
+      signer.context, reinterpret_cast<const unsigned char*>(attributes.data()),
+      static_cast<int>(attributes.size()), reinterpret_cast<unsigned char*>(&room[0]), &length);
   if (rc != 0) {
     if (signer_result != nullptr) *signer_result = rc;
     return SEALSTAMP_ERR_SIGNER;
@@ -243,9 +244,8 @@ int Stamp(const StampRequest& request, int* signer_result) {
   IncrementalUpdate update(static_cast<int64_t>(document.size()), separate);
   SignatureBody signature;
   size_t signature_at = 0;
-  if (!BuildUpdate(document, last, facts, seal, field_name,
-                   request.reason != nullptr ? request.reason : "", reserved, &update, &signature,
-                   &signature_at)) {
+  if (!BuildUpdate(last, facts, seal, field_name, request.reason != nullptr ? request.reason : "",
+                   reserved, &update, &signature, &signature_at)) {
     return SEALSTAMP_ERR_DAMAGED;
   }
   std::string& bytes = update.bytes();
@@ -262,7 +262,8 @@ int Stamp(const StampRequest& request, int* signer_result) {
   if (!DigestSigned(document, bytes, gap_from, gap_to, &digest)) return SEALSTAMP_ERR_INTERNAL;
   const std::string attributes = SignedAttributes(digest, certificate);
   std::string signature_value;
-  if (const int rc = Sign(*request.signer, certificate, attributes, &signature_value, signer_result);
+  if (const int rc =
+          Sign(*request.signer, certificate, attributes, &signature_value, signer_result);
       rc != SEALSTAMP_OK) {
     return rc;
   }

@@ -34,11 +34,11 @@ constexpr ResultText kResultTexts[] = {
 }  // namespace
 
 SEALSTAMP_API int SEALSTAMP_CALL SealstampStampFile(const char* in_path, const char* out_path,
-                                                   const SealstampPlacement* placement,
-                                                   const unsigned char* image, int image_length,
-                                                   const SealstampSigner* signer,
-                                                   const char* reason, const char* field_name,
-                                                   int flags, int* signer_result) {
+                                                    const SealstampPlacement* placement,
+                                                    const unsigned char* image, int image_length,
+                                                    const SealstampSigner* signer,
+                                                    const char* reason, const char* field_name,
+                                                    int flags, int* signer_result) {
   ERR_set_mark();
   const int rc = platform::Guarded(SEALSTAMP_ERR_INTERNAL, [&] {
     sealstamp::StampRequest request;

@@ -36,12 +36,13 @@ std::string OpensslOid(const char* dotted) {
 }
 
 TEST(StampDer, OidsMatchOpenssl) {
-  for (const char* oid : {"1.2.840.113549.1.7.2", "1.2.840.113549.1.9.16.2.47",
-                          "2.16.840.1.101.3.4.2.1", "1.2.840.10045.4.3.2", "2.999.1",
-                          "1.3.6.1.4.1.311.21.20", "0.9.2342.19200300.100.1.1"}) {
+  for (const char* oid :
+       {"1.2.840.113549.1.7.2", "1.2.840.113549.1.9.16.2.47", "2.16.840.1.101.3.4.2.1",
+        "1.2.840.10045.4.3.2", "2.999.1", "1.3.6.1.4.1.311.21.20", "0.9.2342.19200300.100.1.1"}) {
     EXPECT_EQ(der::Oid(oid), OpensslOid(oid)) << oid;
   }
-  for (const char* bad : {"", "1", "3.1", "1.40", "1..2", "1.2.x"}) EXPECT_EQ(der::Oid(bad), "") << bad;
+  for (const char* bad : {"", "1", "3.1", "1.40", "1..2", "1.2.x"})
+    EXPECT_EQ(der::Oid(bad), "") << bad;
 }
 
 // Lengths in short and long form, read back by OpenSSL's parser.
@@ -49,7 +50,8 @@ TEST(StampDer, LengthsReadBackByOpenssl) {
   for (const size_t size : {0u, 1u, 127u, 128u, 255u, 256u, 65535u, 65536u, 600000u}) {
     const std::string encoded = der::OctetString(std::string(size, 'x'));
     const unsigned char* p = reinterpret_cast<const unsigned char*>(encoded.data());
-    ASN1_OCTET_STRING* parsed = d2i_ASN1_OCTET_STRING(nullptr, &p, static_cast<long>(encoded.size()));
+    ASN1_OCTET_STRING* parsed =
+        d2i_ASN1_OCTET_STRING(nullptr, &p, static_cast<long>(encoded.size()));
     ASSERT_NE(parsed, nullptr) << size;
     EXPECT_EQ(static_cast<size_t>(ASN1_STRING_length(parsed)), size);
     EXPECT_EQ(p, reinterpret_cast<const unsigned char*>(encoded.data()) + encoded.size());
@@ -71,9 +73,14 @@ struct NumberCase {
 };
 
 TEST(StampPdfSyntax, NumbersWithoutExponentOrLocale) {
-  const NumberCase cases[] = {{0, "0"},         {12.5, "12.5"},       {-3, "-3"},
-                              {0.0001, "0.0001"}, {-0.00001, "0"},     {1e9, "1000000000"},
-                              {72.0 / 25.4, "2.8346"}, {595.27999, "595.28"}};
+  const NumberCase cases[] = {{0, "0"},
+                              {12.5, "12.5"},
+                              {-3, "-3"},
+                              {0.0001, "0.0001"},
+                              {-0.00001, "0"},
+                              {1e9, "1000000000"},
+                              {72.0 / 25.4, "2.8346"},
+                              {595.27999, "595.28"}};
   // A locale with a decimal comma, where the system has one.
   const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   for (const NumberCase& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text) << c.value;
@@ -84,14 +91,17 @@ TEST(StampPdfSyntax, Utf8Checks) {
   for (const char* good : {"", "abc", "\xC3\xBC", "\xE2\x80\x93", "\xF0\x9F\x94\x8F"}) {
     EXPECT_TRUE(IsUtf8(good)) << good;
   }
-  for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "a\x80"}) {
+  for (const char* bad :
+       {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "a\x80"}) {
     EXPECT_FALSE(IsUtf8(bad)) << bad;
   }
 }
 
 // qpdf parses each text string back to the UTF-8 it came from.
 TEST(StampPdfSyntax, TextStringsReadBackByQpdf) {
-  for (const char* text : {"plain", "(nested) \\ back", "tab\there", "\xC3\xBC" "ber",
+  for (const char* text : {"plain", "(nested) \\ back", "tab\there",
+                           "\xC3\xBC"
+                           "ber",
                            "\xE5\x90\x8C\xE6\x84\x8F", "\xF0\x9F\x94\x8F seal", ""}) {
     const std::string pdf = TextString(text);
     EXPECT_EQ(QPDFObjectHandle::parse(pdf).getUTF8Value(), text) << pdf;
@@ -112,19 +122,22 @@ TEST(StampPdfTail, FindsTheLastSection) {
   const std::string body = "%PDF-1.7\n1 0 obj\n<<>>\nendobj\n";
   const int64_t table_at = static_cast<int64_t>(body.size());
   const TailCase cases[] = {
-      {"Table", body + "xref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\nstartxref\n" +
-                    std::to_string(table_at) + "\n%%EOF\n",
+      {"Table",
+       body + "xref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\nstartxref\n" +
+           std::to_string(table_at) + "\n%%EOF\n",
        true, table_at, false},
-      {"Stream", body + "2 0 obj\n<</Type/XRef>>\nstartxref\n" + std::to_string(table_at) + "\n%%EOF",
-       true, table_at, true},
-      {"LastOfTwo", body + "xref\nstartxref\n9\nxref\nstartxref\n" + std::to_string(table_at) + "\n%%EOF",
-       true, table_at, false},
+      {"Stream",
+       body + "2 0 obj\n<</Type/XRef>>\nstartxref\n" + std::to_string(table_at) + "\n%%EOF", true,
+       table_at, true},
+      {"LastOfTwo",
+       body + "xref\nstartxref\n9\nxref\nstartxref\n" + std::to_string(table_at) + "\n%%EOF", true,
+       table_at, false},
       {"NoKeyword", body, false, 0, false},
       {"NoNumber", body + "startxref\n%%EOF", false, 0, false},
       {"BeyondTheEnd", body + "startxref\n99999\n%%EOF", false, 0, false},
       {"PointsAtNothing", body + "startxref\n3\n%%EOF", false, 0, false},
-      {"KeywordTooEarly", body + "xref\nstartxref\n" + std::to_string(table_at) + "\n%%EOF\n" +
-                              std::string(2000, ' '),
+      {"KeywordTooEarly",
+       body + "xref\nstartxref\n" + std::to_string(table_at) + "\n%%EOF\n" + std::string(2000, ' '),
        false, 0, false},
   };
   for (const TailCase& c : cases) {
@@ -213,8 +226,8 @@ TEST(StampSealImage, PngFormatsDecodeToTheSamePicture) {
   const struct {
     png_uint_32 format;
     int slack;
-  } formats[] = {{PNG_FORMAT_RGBA, 0}, {PNG_FORMAT_RGBA_COLORMAP, 32},
-                 {PNG_FORMAT_LINEAR_RGB_ALPHA, 1}};
+  } formats[] = {
+      {PNG_FORMAT_RGBA, 0}, {PNG_FORMAT_RGBA_COLORMAP, 32}, {PNG_FORMAT_LINEAR_RGB_ALPHA, 1}};
   for (const auto& f : formats) {
     const std::string png = PngOfFormat(disc, f.format);
     RgbaImage image;
@@ -240,7 +253,8 @@ TEST(StampSealImage, GifFirstFrameOnItsScreen) {
   // A frame short of the screen: the border is transparent.
   const std::string inset = EncodeGif(disc, false, 3);
   RgbaImage image;
-  ASSERT_TRUE(DecodeSealImage(reinterpret_cast<const uint8_t*>(inset.data()), inset.size(), &image));
+  ASSERT_TRUE(
+      DecodeSealImage(reinterpret_cast<const uint8_t*>(inset.data()), inset.size(), &image));
   ASSERT_EQ(image.width, 24);
   for (int y = 0; y < 24; ++y) {
     for (int x = 0; x < 24; ++x) {
@@ -256,10 +270,11 @@ TEST(StampSealImage, GifFirstFrameOnItsScreen) {
 }
 
 TEST(StampSealImage, RefusesWhatIsNoImage) {
-  for (const std::string& bytes :
-       {std::string(), std::string("GIF8"), std::string("\x89PNG\r\n\x1a\n", 8), std::string("BM....")}) {
+  for (const std::string& bytes : {std::string(), std::string("GIF8"),
+                                   std::string("\x89PNG\r\n\x1a\n", 8), std::string("BM....")}) {
     RgbaImage image;
-    EXPECT_FALSE(DecodeSealImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image));
+    EXPECT_FALSE(
+        DecodeSealImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image));
   }
   EXPECT_TRUE(ImageSizeAllowed(8192, 2048));
   EXPECT_FALSE(ImageSizeAllowed(8193, 1));

@@ -69,11 +69,11 @@ struct Call {
     s.chain_count = static_cast<int>(chain.size());
     s.sign = null_sign ? nullptr : CountingSign;
     s.context = &signer;
-    return SealstampStampFile(in.c_str(), out.c_str(), null_placement ? nullptr : &placement,
-                              reinterpret_cast<const unsigned char*>(image.data()),
-                              image_length_override >= 0 ? image_length_override
-                                                         : static_cast<int>(image.size()),
-                              &s, reason, field, flags, signer_result);
+    return SealstampStampFile(
+        in.c_str(), out.c_str(), null_placement ? nullptr : &placement,
+        reinterpret_cast<const unsigned char*>(image.data()),
+        image_length_override >= 0 ? image_length_override : static_cast<int>(image.size()), &s,
+        reason, field, flags, signer_result);
   }
 };
 
@@ -99,8 +99,8 @@ void SetInput(Call& call, const TempDir& dir, const std::string& bytes) {
 // An encrypted copy of a small document, by the qpdf command.
 void EncryptedInput(Call& call, const TempDir& dir, const std::string& user_password) {
   MakePdf(PdfSpec{}, dir.File("plain.pdf"));
-  RunCommand("qpdf --encrypt " + Quote(user_password) + " owner 256 -- " + Quote(dir.File("plain.pdf")) +
-      " " + Quote(call.in));
+  RunCommand("qpdf --encrypt " + Quote(user_password) + " owner 256 -- " +
+             Quote(dir.File("plain.pdf")) + " " + Quote(call.in));
 }
 
 const ErrorCase kCases[] = {
@@ -212,18 +212,20 @@ const ErrorCase kCases[] = {
     {"CertificateWithTrailingByte", SEALSTAMP_ERR_CERTIFICATE, false,
      [](Call& c, const TempDir&, const TempDir&) { c.certificate += '\0'; }},
     {"ChainEntryGarbage", SEALSTAMP_ERR_CERTIFICATE, false,
-     [](Call& c, const TempDir&, const TempDir&) { c.chain = {ChainCa().certificate, "junk"}; }},
+     [](Call& c, const TempDir&, const TempDir&) {
+       c.chain = {ChainCa().certificate, "junk"};
+     }},
     {"KeyOfAnotherKind", SEALSTAMP_ERR_CERTIFICATE, false,
      [](Call& c, const TempDir& d, const TempDir&) {
        RunCommand("openssl req -x509 -newkey ed25519 -nodes -keyout " + Quote(d.File("ed.key")) +
-           " -outform DER -out " + Quote(d.File("ed.der")) + " -subj /CN=ed -days 2");
+                  " -outform DER -out " + Quote(d.File("ed.der")) + " -subj /CN=ed -days 2");
        c.certificate = ReadFile(d.File("ed.der"));
      }},
     {"CurveOtherThanP256", SEALSTAMP_ERR_CERTIFICATE, false,
      [](Call& c, const TempDir& d, const TempDir&) {
        RunCommand("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-384 -nodes -keyout " +
-           Quote(d.File("p384.key")) + " -outform DER -out " + Quote(d.File("p384.der")) +
-           " -subj /CN=p384 -days 2");
+                  Quote(d.File("p384.key")) + " -outform DER -out " + Quote(d.File("p384.der")) +
+                  " -subj /CN=p384 -days 2");
        c.certificate = ReadFile(d.File("p384.der"));
      }},
     {"ChainTooLargeForAnyReservation", SEALSTAMP_ERR_TOO_LARGE, false,

@@ -53,9 +53,8 @@ Credential MakeCredential(const TempDir& dir, const std::string& name, KeyType t
       type == KeyType::kRsa ? "-newkey rsa:2048" : "-newkey ec -pkeyopt ec_paramgen_curve:P-256";
   const std::string config_option = config.empty() ? "" : " -config " + Quote(config);
   if (issuer == nullptr) {
-    MustRun("openssl req -x509 " + key_options + " -nodes -keyout " + Quote(c.key_path) +
-            " -out " + Quote(c.cert_path) + " -days 30 -subj /CN=" + name + config_option +
-            " 2>&1");
+    MustRun("openssl req -x509 " + key_options + " -nodes -keyout " + Quote(c.key_path) + " -out " +
+            Quote(c.cert_path) + " -days 30 -subj /CN=" + name + config_option + " 2>&1");
   } else {
     const std::string request = dir.File(name + ".csr");
     MustRun("openssl req -new " + key_options + " -nodes -keyout " + Quote(c.key_path) + " -out " +
@@ -86,10 +85,9 @@ const TempDir& CredentialDir() {
 void SetBoxes(const PdfSpec& spec, QPDFObjectHandle holder) {
   holder.replaceKey("/MediaBox", QPDFObjectHandle::parse(BoxText(0, 0, spec.width, spec.height)));
   if (spec.crop) {
-    holder.replaceKey("/CropBox",
-                      QPDFObjectHandle::parse(BoxText(spec.crop_inset, spec.crop_inset,
-                                                      spec.width - spec.crop_inset,
-                                                      spec.height - spec.crop_inset)));
+    holder.replaceKey("/CropBox", QPDFObjectHandle::parse(BoxText(spec.crop_inset, spec.crop_inset,
+                                                                  spec.width - spec.crop_inset,
+                                                                  spec.height - spec.crop_inset)));
   }
   if (spec.rotate != 0) holder.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
 }
@@ -161,8 +159,8 @@ void MakePdf(const PdfSpec& spec, const std::string& path) {
   QPDFObjectHandle root_pages = pdf.getRoot().getKey("/Pages");
   QPDFObjectHandle form_fields = QPDFObjectHandle::newArray();
   for (int i = 0; i < spec.pages; ++i) {
-    QPDFObjectHandle page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /Resources << >> >>"));
+    QPDFObjectHandle page =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /Resources << >> >>"));
     if (!spec.inherited_boxes) SetBoxes(spec, page);
     // A little text-free content, so that pages are not all alike.
     page.replaceKey("/Contents",
@@ -179,8 +177,8 @@ void MakePdf(const PdfSpec& spec, const std::string& path) {
   // After the pages: adding a page moves inherited entries onto the pages.
   if (spec.inherited_boxes) SetBoxes(spec, root_pages);
   if (spec.form_with_field) {
-    QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /FT /Tx /T (Signature1) /Kids [] >>"));
+    QPDFObjectHandle field =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /FT /Tx /T (Signature1) /Kids [] >>"));
     form_fields.appendItem(field);
     QPDFObjectHandle form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     form.replaceKey("/Fields", form_fields);
@@ -270,7 +268,8 @@ std::string EncodeGif(const Picture& picture, bool interlace, int frame_inset) {
   for (int y = 0; y < fh; ++y) {
     for (int x = 0; x < fw; ++x) {
       const unsigned char* px =
-          &picture.rgba[(static_cast<size_t>(y + frame_inset) * picture.width + x + frame_inset) * 4];
+          &picture
+               .rgba[(static_cast<size_t>(y + frame_inset) * picture.width + x + frame_inset) * 4];
       GifPixelType index = 0;
       if (px[3] >= 128) index = px[0] > 128 ? (px[1] > 128 ? 3 : 1) : 2;
       rows[static_cast<size_t>(y) * fw + x] = index;
@@ -319,13 +318,14 @@ const Credential& HugeCredential() {
   return huge;
 }
 
-int SignWithKey(void* context, const unsigned char* data, int data_length,
-                unsigned char* signature, int* signature_length) {
+int SignWithKey(void* context, const unsigned char* data, int data_length, unsigned char* signature,
+                int* signature_length) {
   auto* key = static_cast<EVP_PKEY*>(context);
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   size_t length = static_cast<size_t>(*signature_length);
-  const bool ok = EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-                  EVP_DigestSign(md, signature, &length, data, static_cast<size_t>(data_length)) == 1;
+  const bool ok =
+      EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+      EVP_DigestSign(md, signature, &length, data, static_cast<size_t>(data_length)) == 1;
   EVP_MD_CTX_free(md);
   if (!ok) return 1;
   *signature_length = static_cast<int>(length);

@@ -45,14 +45,14 @@ void WriteFile(const std::string& path, const std::string& bytes);
 struct PdfSpec {
   int pages = 1;
   double width = 595, height = 842;  // media box [0 0 width height]
-  bool crop = false;                  // a crop box inset by |crop_inset|
+  bool crop = false;                 // a crop box inset by |crop_inset|
   double crop_inset = 50;
-  int rotate = 0;                     // /Rotate of every page
-  bool inherited_boxes = false;       // boxes and /Rotate on the page tree's root
-  bool xref_stream = false;           // object streams and a cross-reference stream
-  bool indirect_annots = false;       // each page's /Annots is an indirect array with a link
-  bool form_with_field = false;       // an /AcroForm (own object) with a text field "Signature1"
-  bool info = false;                  // a document information dictionary
+  int rotate = 0;                // /Rotate of every page
+  bool inherited_boxes = false;  // boxes and /Rotate on the page tree's root
+  bool xref_stream = false;      // object streams and a cross-reference stream
+  bool indirect_annots = false;  // each page's /Annots is an indirect array with a link
+  bool form_with_field = false;  // an /AcroForm (own object) with a text field "Signature1"
+  bool info = false;             // a document information dictionary
 };
 // Writes a PDF of |spec| to |path| with qpdf.
 void MakePdf(const PdfSpec& spec, const std::string& path);
@@ -91,8 +91,8 @@ const Credential& ChainCa();
 const Credential& HugeCredential();
 
 // The signer callback for a Credential's key (context: EVP_PKEY*).
-int SignWithKey(void* context, const unsigned char* data, int data_length,
-                unsigned char* signature, int* signature_length);
+int SignWithKey(void* context, const unsigned char* data, int data_length, unsigned char* signature,
+                int* signature_length);
 
 // A signer for |credential| (pointers into it).
 SealstampSigner SignerFor(const Credential& credential);

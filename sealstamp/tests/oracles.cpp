@@ -35,7 +35,9 @@ size_t DerLength(const std::string& der) {
 
 }  // namespace
 
-std::string PdfsigReport(const std::string& path) { return RunCommand("pdfsig " + Quote(path)).output; }
+std::string PdfsigReport(const std::string& path) {
+  return RunCommand("pdfsig " + Quote(path)).output;
+}
 
 CutSignature CutLastSignature(const std::string& file) {
   CutSignature cut;
@@ -65,14 +67,16 @@ CutSignature CutLastSignature(const std::string& file) {
 bool OpensslAccepts(const CutSignature& cut, const TempDir& dir) {
   WriteFile(dir.File("cut.cms"), cut.cms);
   WriteFile(dir.File("cut.bin"), cut.signed_bytes);
-  return RunCommand("openssl cms -verify -binary -noverify -inform DER -in " + Quote(dir.File("cut.cms")) +
-             " -content " + Quote(dir.File("cut.bin")) + " -out /dev/null")
+  return RunCommand("openssl cms -verify -binary -noverify -inform DER -in " +
+                    Quote(dir.File("cut.cms")) + " -content " + Quote(dir.File("cut.bin")) +
+                    " -out /dev/null")
              .status == 0;
 }
 
 std::string CmsPrint(const CutSignature& cut, const TempDir& dir) {
   WriteFile(dir.File("cut.cms"), cut.cms);
-  return RunCommand("openssl cms -cmsout -print -inform DER -in " + Quote(dir.File("cut.cms"))).output;
+  return RunCommand("openssl cms -cmsout -print -inform DER -in " + Quote(dir.File("cut.cms")))
+      .output;
 }
 
 std::string CmsAsn1(const CutSignature& cut, const TempDir& dir) {
@@ -102,8 +106,8 @@ Picture RenderPage(const std::string& path, int page, const TempDir& dir) {
   Picture picture;
   const std::string prefix = dir.File("render");
   const std::string p = std::to_string(page);
-  if (RunCommand("pdftoppm -r 72 -cropbox -singlefile -f " + p + " -l " + p + " " + Quote(path) + " " +
-          Quote(prefix))
+  if (RunCommand("pdftoppm -r 72 -cropbox -singlefile -f " + p + " -l " + p + " " + Quote(path) +
+                 " " + Quote(prefix))
           .status != 0) {
     return picture;
   }
@@ -119,7 +123,8 @@ Picture RenderPage(const std::string& path, int page, const TempDir& dir) {
   if (ppm.size() < start + pixels * 3) return Picture{};
   picture.rgba.resize(pixels * 4);
   for (size_t i = 0; i < pixels; ++i) {
-    for (int c = 0; c < 3; ++c) picture.rgba[i * 4 + c] = static_cast<unsigned char>(ppm[start + i * 3 + c]);
+    for (int c = 0; c < 3; ++c)
+      picture.rgba[i * 4 + c] = static_cast<unsigned char>(ppm[start + i * 3 + c]);
     picture.rgba[i * 4 + 3] = 255;
   }
   return picture;

@@ -107,10 +107,11 @@ TEST_P(StampPlacement, SealLiesInTheBoxUprightAndNowhereElse) {
   const std::string image = ImageBytes(c.image);
   const SealstampPlacement placement{kStampedPage, c.x, c.y, c.width, c.height, c.units};
   const SealstampSigner signer = SignerFor(TestCredential(KeyType::kP256));
-  ASSERT_EQ(SealstampStampFile(in.c_str(), out.c_str(), &placement,
-                               reinterpret_cast<const unsigned char*>(image.data()),
-                               static_cast<int>(image.size()), &signer, nullptr, nullptr, 0, nullptr),
-            SEALSTAMP_OK);
+  ASSERT_EQ(
+      SealstampStampFile(in.c_str(), out.c_str(), &placement,
+                         reinterpret_cast<const unsigned char*>(image.data()),
+                         static_cast<int>(image.size()), &signer, nullptr, nullptr, 0, nullptr),
+      SEALSTAMP_OK);
 
   // The box in points, and where the image goes inside it: scaled to fit,
   // centred; a GIF frame short of its screen leaves a transparent border.
@@ -125,7 +126,8 @@ TEST_P(StampPlacement, SealLiesInTheBoxUprightAndNowhereElse) {
   const Picture page = RenderPage(out, kStampedPage, dir);
   ASSERT_GT(page.width, 0);
   const bool sideways = c.rotate == 90 || c.rotate == 270;
-  const double shown_width = (sideways ? spec.height : spec.width) - (c.crop ? 2 * spec.crop_inset : 0);
+  const double shown_width =
+      (sideways ? spec.height : spec.width) - (c.crop ? 2 * spec.crop_inset : 0);
   EXPECT_NEAR(page.width, shown_width, 1.0);
   Box ink{};
   double ink_x = 0, ink_y = 0;
@@ -147,7 +149,8 @@ TEST_P(StampPlacement, SealLiesInTheBoxUprightAndNowhereElse) {
     const Picture blank = RenderPage(out, other, dir);
     ASSERT_GT(blank.width, 0);
     bool all_white = true;
-    for (size_t i = 0; i < blank.rgba.size(); i += 4) all_white = all_white && IsWhite(&blank.rgba[i]);
+    for (size_t i = 0; i < blank.rgba.size(); i += 4)
+      all_white = all_white && IsWhite(&blank.rgba[i]);
     EXPECT_TRUE(all_white) << "page " << other << " has ink";
   }
 }

@@ -3,6 +3,8 @@
 // the library supports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "fixtures.h"
@@ -37,9 +39,9 @@ int StampWith(const std::string& in, const std::string& out, const Credential& c
   const SealstampPlacement placement{page, 100, 100, 80, 80, SEALSTAMP_UNITS_POINTS};
   const SealstampSigner signer = SignerFor(credential);
   int signer_result = -1;
-  return SealstampStampFile(in.c_str(), out.c_str(), &placement,
-                            reinterpret_cast<const unsigned char*>(png.data()),
-                            static_cast<int>(png.size()), &signer, reason, field, 0, &signer_result);
+  return SealstampStampFile(
+      in.c_str(), out.c_str(), &placement, reinterpret_cast<const unsigned char*>(png.data()),
+      static_cast<int>(png.size()), &signer, reason, field, 0, &signer_result);
 }
 
 TEST_P(StampMatrix, ValidatorsAcceptTheSignature) {
@@ -98,7 +100,8 @@ TEST_P(StampMatrix, SecondStampKeepsTheFirstValid) {
   spec.xref_stream = c.xref_stream;
   MakePdf(spec, in);
   ASSERT_EQ(StampWith(in, once, TestCredential(c.key)), SEALSTAMP_OK);
-  ASSERT_EQ(StampWith(once, twice, TestCredential(c.key == KeyType::kRsa ? KeyType::kP256 : KeyType::kRsa)),
+  ASSERT_EQ(StampWith(once, twice,
+                      TestCredential(c.key == KeyType::kRsa ? KeyType::kP256 : KeyType::kRsa)),
             SEALSTAMP_OK);
   const std::string report = PdfsigReport(twice);
   // Two valid signatures: the first no longer covers the whole file.
@@ -141,8 +144,8 @@ TEST(StampChain, CertificatesGoInOnceAndTheChainVerifies) {
   ASSERT_TRUE(cut.found);
   WriteFile(dir.File("sig.cms"), cut.cms);
   WriteFile(dir.File("signed.bin"), cut.signed_bytes);
-  const CommandResult certs = RunCommand("openssl pkcs7 -inform DER -print_certs -in " +
-                                  Quote(dir.File("sig.cms")));
+  const CommandResult certs =
+      RunCommand("openssl pkcs7 -inform DER -print_certs -in " + Quote(dir.File("sig.cms")));
   size_t count = 0;
   for (size_t at = certs.output.find("subject="); at != std::string::npos;
        at = certs.output.find("subject=", at + 1)) {
@@ -152,12 +155,99 @@ TEST(StampChain, CertificatesGoInOnceAndTheChainVerifies) {
   // Verified up to the issuer, without -noverify.
   const CommandResult verify =
       RunCommand("openssl cms -verify -binary -inform DER -in " + Quote(dir.File("sig.cms")) +
-          " -content " + Quote(dir.File("signed.bin")) + " -CAfile " + Quote(ChainCa().cert_path) +
-          " -purpose any -out /dev/null");
+                 " -content " + Quote(dir.File("signed.bin")) + " -CAfile " +
+                 Quote(ChainCa().cert_path) + " -purpose any -out /dev/null");
   EXPECT_EQ(verify.status, 0) << verify.output;
   const std::string report = PdfsigReport(out);
   EXPECT_NE(report.find(kValid), std::string::npos) << report;
 }
+
+// Changes after signing, each caught by pdfsig: a byte of the signed
+// document, a byte of the CMS's message digest, bytes appended.
+struct TamperCase {
+  const char* name;
+  const char* expected;
+  std::function<void(std::string* file, const CutSignature& cut, const TempDir& dir)> tamper;
+};
+
+const TamperCase kTampers[] = {
+    {"PageBox", "Digest Mismatch",
+     [](std::string* file, const CutSignature&, const TempDir&) {
+       const size_t at = file->find("595");
+       ASSERT_NE(at, std::string::npos);
+       (*file)[at + 2] = '4';
+     }},
+    {"CmsMessageDigest", "Digest Mismatch",
+     [](std::string* file, const CutSignature& cut, const TempDir& dir) {
+       const size_t at = file->find(Sha256Hex(cut.signed_bytes, dir));
+       ASSERT_NE(at, std::string::npos);
+       (*file)[at] = (*file)[at] == '0' ? '1' : '0';
+     }},
+    {"BytesAppended", kNotTotal,
+     [](std::string* file, const CutSignature&, const TempDir&) { *file += "\n% appended\n"; }},
+};
+
+class StampTampering : public ::testing::TestWithParam<TamperCase> {};
+
+TEST_P(StampTampering, PdfsigNoticesTheChange) {
+  TempDir dir;
+  const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
+  MakePdf(PdfSpec{}, in);
+  ASSERT_EQ(StampWith(in, out, TestCredential(KeyType::kP256)), SEALSTAMP_OK);
+  std::string file = ReadFile(out);
+  GetParam().tamper(&file, CutLastSignature(file), dir);
+  if (HasFatalFailure()) return;
+  WriteFile(out, file);
+  const std::string report = PdfsigReport(out);
+  EXPECT_NE(report.find(GetParam().expected), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StampTampering, ::testing::ValuesIn(kTampers),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Documents as other writers lay them out, made from a fixture by the
+// qpdf and pdftocairo commands.
+struct WriterCase {
+  const char* name;
+  const char* command;  // %s: input, then output
+};
+
+const WriterCase kWriters[] = {
+    {"QpdfLinearized", "qpdf --linearize %s %s"},
+    {"QpdfLinearizedObjectStreams", "qpdf --linearize --object-streams=generate %s %s"},
+    {"Cairo", "pdftocairo -pdf %s %s"},
+};
+
+class StampWriters : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(StampWriters, ValidatorsAcceptTheSignature) {
+  TempDir dir;
+  const std::string fixture = dir.File("fixture.pdf"), in = dir.File("in.pdf"),
+                    out = dir.File("out.pdf");
+  PdfSpec spec;
+  spec.pages = 3;
+  MakePdf(spec, fixture);
+  char command[512];
+  std::snprintf(command, sizeof(command), GetParam().command, Quote(fixture).c_str(),
+                Quote(in).c_str());
+  const CommandResult made = RunCommand(command);
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(StampWith(in, out, TestCredential(KeyType::kRsa), nullptr, nullptr, 2), SEALSTAMP_OK);
+  const std::string report = PdfsigReport(out);
+  EXPECT_NE(report.find(kValid), std::string::npos) << report;
+  EXPECT_NE(report.find(kTotal), std::string::npos) << report;
+  const std::string input = ReadFile(in), output = ReadFile(out);
+  EXPECT_EQ(output.compare(0, input.size(), input), 0);
+  EXPECT_EQ(LastPrev(output), LastStartxref(input));
+  const CutSignature cut = CutLastSignature(output);
+  ASSERT_TRUE(cut.found);
+  EXPECT_TRUE(OpensslAccepts(cut, dir));
+  std::string check;
+  EXPECT_TRUE(QpdfCheckClean(out, &check)) << check;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, StampWriters, ::testing::ValuesIn(kWriters),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Documents, StampMatrix, ::testing::ValuesIn(kMatrix),
                          [](const auto& test) { return std::string(test.param.name); });

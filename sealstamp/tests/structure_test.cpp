@@ -138,7 +138,10 @@ struct TextCase {
 
 const TextCase kTexts[] = {
     {"Ascii", "Approved (final) \\ ok", "Approval"},
-    {"NonAscii", "Genehmigt \xE2\x80\x93 gepr\xC3\xBC" "ft \xE5\x90\x8C\xE6\x84\x8F", "\xE7\xAD\xBE\xE5\x90\x8D"},
+    {"NonAscii",
+     "Genehmigt \xE2\x80\x93 gepr\xC3\xBC"
+     "ft \xE5\x90\x8C\xE6\x84\x8F",
+     "\xE7\xAD\xBE\xE5\x90\x8D"},
     {"BeyondTheBasicPlane", "seal \xF0\x9F\x94\x8F", "f\xF0\x9F\x94\x8F"},
     {"NoReason", nullptr, nullptr},
 };
