@@ -51,6 +51,10 @@
  *  - No call keeps state for the next; any thread may call at any time
  *    (the signer callback runs on the calling thread).
  *  - OpenSSL's per-thread error queue is left as the caller had it.
+ *  - Earlier signatures are neither checked nor consulted: a document
+ *    certified with a permission that forbids further signatures (DocMDP
+ *    /P 1) is stamped all the same, and validators then report the
+ *    certification as broken.
  *  - Linux only for now.
  */
 #ifndef SEALSTAMP_H

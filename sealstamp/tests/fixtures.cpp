@@ -76,8 +76,9 @@ Credential MakeCredential(const TempDir& dir, const std::string& name, KeyType t
 
 // One folder for every credential of the program.
 const TempDir& CredentialDir() {
-  static const TempDir* dir = new TempDir();
-  return *dir;
+  // Removed when the program ends.
+  static const TempDir dir;
+  return dir;
 }
 
 // The page tree's root when |spec| asks boxes to be inherited, else the
