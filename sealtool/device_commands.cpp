@@ -8,8 +8,10 @@
 
 #include "cert_info.h"
 #include "command.h"
+#include "device_results.h"
 #include "file_io.h"
 #include "output_text.h"
+#include "pfx_credential.h"
 #include "platform/secure_zero.h"
 #include "qenpki.h"
 #include "sample_record.h"
@@ -20,114 +22,7 @@ namespace sealtool {
 
 namespace {
 
-constexpr size_t kMaxPfxFile = 1 << 20;
 constexpr size_t kMaxSignedFile = 1u << 30;
-
-const char* KeyResultText(int result) {
-  switch (result) {
-    case QEN_ERR_UNSUPPORTED:
-      return "not supported for this device family";
-    case CKR_HOST_MEMORY:
-      return "out of memory";
-    case CKR_ARGUMENTS_BAD:
-      return "bad arguments";
-    case CKR_DATA_LEN_RANGE:
-      return "the data are too large for the token";
-    case CKR_DEVICE_ERROR:
-      return "device error";
-    case CKR_DEVICE_REMOVED:
-      return "the key device was removed";
-    case CKR_KEY_HANDLE_INVALID:
-      return "the token has no private key that signs";
-    case CKR_KEY_TYPE_INCONSISTENT:
-      return "the token's key is neither RSA nor EC";
-    case CKR_OBJECT_HANDLE_INVALID:
-      return "not on the token";
-    case CKR_PIN_INCORRECT:
-      return "wrong PIN";
-    case CKR_PIN_INVALID:
-      return "the PIN holds characters the token does not accept";
-    case CKR_PIN_LEN_RANGE:
-      return "the PIN is too short or too long for the token";
-    case CKR_PIN_LOCKED:
-      return "the PIN is locked";
-    case CKR_SESSION_HANDLE_INVALID:
-      return "the connection is not valid";
-    case CKR_TOKEN_NOT_PRESENT:
-      return "no key device found";
-    case CKR_USER_NOT_LOGGED_IN:
-      return "the PIN was not checked";
-    case CKR_BUFFER_TOO_SMALL:
-      return "buffer too small";
-    case CKR_LIBRARY_LOAD_FAILED:
-      return "the PKCS#11 module cannot be loaded (see SEALKIT_PKCS11_MODULE)";
-  }
-  return "the key library failed";
-}
-
-const char* PkiResultText(int result) {
-  switch (result) {
-    case QEN_ERR_UNSUPPORTED:
-      return "unsupported credential kind";
-    case QENPKI_ERR_ARGUMENTS:
-      return "bad arguments";
-    case QENPKI_ERR_CREDENTIAL:
-      return "not a usable PFX credential";
-    case QENPKI_ERR_PASSWORD:
-      return "wrong password for the PFX file";
-    case QENPKI_ERR_BAD_SIGNATURE:
-      return "the signature does not match the data and the certificate";
-    case QENPKI_ERR_CERTIFICATE:
-      return "not a certificate whose key can verify";
-    case QENPKI_ERR_BUFFER_TOO_SMALL:
-      return "buffer too small";
-  }
-  return "the PKI library failed";
-}
-
-std::string Hex(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%03X", static_cast<unsigned>(value));
-  return text;
-}
-
-void CheckKey(int result, const char* call) {
-  if (result == 0) return;
-  throw Failure(std::string(call) + ": " + KeyResultText(result) + " (" +
-                (result == QEN_ERR_UNSUPPORTED ? std::to_string(result) : Hex(result)) + ")");
-}
-
-void CheckPki(int result, const char* call) {
-  if (result == 0) return;
-  throw Failure(std::string(call) + ": " + PkiResultText(result) + " (" + std::to_string(result) +
-                ")");
-}
-
-// Calls |fill| with a buffer and its in/out length, growing the buffer to
-// the size the library asks for with |tooSmall|; |check| words any other
-// failure.
-template <typename Call>
-Bytes GrowToFit(const char* call, size_t initial, int tooSmall, void (*check)(int, const char*),
-                Call fill) {
-  Bytes buffer(initial);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int length = static_cast<int>(buffer.size());
-    const int result = fill(buffer.data(), &length);
-    if (result == tooSmall && length > static_cast<int>(buffer.size())) {
-      buffer.resize(static_cast<size_t>(length));
-      continue;
-    }
-    check(result, call);
-    buffer.resize(static_cast<size_t>(length));
-    return buffer;
-  }
-  throw Failure(std::string(call) + ": the result does not fit");
-}
-
-template <typename Call>
-Bytes FillKey(const char* call, size_t initial, Call fill) {
-  return GrowToFit(call, initial, CKR_BUFFER_TOO_SMALL, CheckKey, fill);
-}
 
 // One connection to the key device, closed when it goes.
 class TokenConnection {
@@ -281,32 +176,6 @@ int RunToken(const ParsedArgs& args) {
 }
 
 // pfx ---------------------------------------------------------------------
-
-// A PFX file and its password, as QENPfxSignature and QENGetPubCert take them.
-class PfxCredential {
- public:
-  PfxCredential(const std::string& path, SecretInput* secrets)
-      : bytes_(ReadInput(path, kMaxPfxFile, "PFX file")),
-        password_(secrets->Ask("Password for " + path + ": ", "the PFX password")) {
-    credential_.pfx = bytes_.data();
-    credential_.pfxLength = static_cast<int>(bytes_.size());
-    credential_.password = password_.text().c_str();
-  }
-  ~PfxCredential() { platform::SecureZero(bytes_.data(), bytes_.size()); }
-
-  const void* get() const { return &credential_; }
-  int size() const { return static_cast<int>(sizeof credential_); }
-
- private:
-  Bytes bytes_;
-  Secret password_;
-  QenPfxCredential credential_{};
-};
-
-template <typename Call>
-Bytes FillPki(const char* call, size_t initial, Call fill) {
-  return GrowToFit(call, initial, QENPKI_ERR_BUFFER_TOO_SMALL, CheckPki, fill);
-}
 
 int RunPfx(const ParsedArgs& args) {
   if (args.operands.empty()) throw UsageError("missing action");
