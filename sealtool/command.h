@@ -28,6 +28,7 @@ inline Overwrite OverwriteOf(const ParsedArgs& args) {
 std::vector<Command> SampleCommands();  // create, show, passwd, export-image, export-cert
 std::vector<Command> CodecCommands();   // cipher, b64, sm3
 std::vector<Command> DeviceCommands();  // token, pfx
+std::vector<Command> StampCommands();   // stamp
 // passwd, over the password-change library that sealpin uses too.
 Command PasswdCommand();
 

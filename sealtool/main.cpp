@@ -1,7 +1,7 @@
 // sealtool: signature samples, key devices and credentials from a shell,
 // over libsealcore's public exports (as an integrator's program would use
-// them), OpenSSL for showing certificates, and the password-change library
-// that sealpin uses too.
+// them), OpenSSL for showing certificates, the password-change library
+// that sealpin uses too, and the stamping library for signed PDF documents.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,8 +19,8 @@ const char kVersionText[] = "sealtool (sealkit) " SEALKIT_VERSION "\n";
 
 std::vector<Command> AllCommands() {
   std::vector<Command> all;
-  for (auto family :
-       {sealtool::SampleCommands, sealtool::CodecCommands, sealtool::DeviceCommands}) {
+  for (auto family : {sealtool::SampleCommands, sealtool::CodecCommands, sealtool::DeviceCommands,
+                      sealtool::StampCommands}) {
     for (Command& command : family()) all.push_back(std::move(command));
   }
   return all;
@@ -31,7 +31,8 @@ std::string Overview(const std::vector<Command>& commands) {
       "Usage: sealtool COMMAND [ARGS...]\n"
       "       sealtool COMMAND --help\n"
       "       sealtool --help | --version\n"
-      "Signature samples, key devices and credentials through libsealcore.\n\n"
+      "Signature samples, key devices and credentials through libsealcore, and\n"
+      "stamped, signed PDF documents.\n\n"
       "Commands:\n";
   for (const Command& command : commands) {
     std::string name = "  " + command.name;

@@ -101,7 +101,7 @@ class FrameTest(Folder):
         rc, out, _ = run("--help")
         self.assertEqual(rc, OK)
         commands = ["create", "show", "export-image", "export-cert", "cipher", "b64", "sm3",
-                    "token", "pfx", "passwd"]
+                    "token", "pfx", "passwd", "stamp"]
         for command in commands:
             self.assertIn("\n  " + command + " ", out.decode())
             rc, out_cmd, _ = run(command, "--help")
