@@ -7,13 +7,23 @@ endfunction()
 
 # A shared library whose only visible symbols are those a linker version
 # script lists; everything else (our C++ internals, inlined third-party code)
-# stays local so that hosts cannot bind to it by accident.
+# stays local so that hosts cannot bind to it by accident. A Windows DLL
+# exports what its module-definition file WINDOWS_DEF lists (names and
+# ordinals); the PE linker has no use for a version script.
 function(sealkit_shared_library target version_script)
+  cmake_parse_arguments(L "" "WINDOWS_DEF" "" ${ARGN})
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    VERSION ${PROJECT_VERSION}
+    VERSION ${PROJECT_VERSION})
+  if(WIN32)
+    if(L_WINDOWS_DEF)
+      target_sources(${target} PRIVATE ${L_WINDOWS_DEF})
+    endif()
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
     SOVERSION ${PROJECT_VERSION_MAJOR}
     LINK_DEPENDS ${version_script})
   target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
@@ -36,16 +46,17 @@ function(sealkit_test name)
   if(T_THREAD_TESTS)
     list(JOIN T_THREAD_TESTS ":" thread_filter)
     set(thread_properties ${T_PROPERTIES} LABELS "${T_LABELS};threads")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                         TEST_FILTER "${thread_filter}" PROPERTIES ${thread_properties})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${SEALKIT_DISCOVERY_TIMEOUT}
+                         DISCOVERY_MODE PRE_TEST TEST_FILTER "${thread_filter}"
+                         PROPERTIES ${thread_properties})
     set(others "-${thread_filter}")
   endif()
   # An empty value would shift the property list by one, so none is passed.
   if(T_LABELS)
     list(PREPEND T_PROPERTIES LABELS "${T_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                       TEST_FILTER "${others}" PROPERTIES ${T_PROPERTIES})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${SEALKIT_DISCOVERY_TIMEOUT}
+                       DISCOVERY_MODE PRE_TEST TEST_FILTER "${others}" PROPERTIES ${T_PROPERTIES})
 endfunction()
 
 include(GoogleTest)

@@ -1,10 +1,10 @@
 #include "key_service.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "qenhtukey.h"
 #include "token_objects.h"
 
@@ -15,10 +15,7 @@ namespace {
 // can never name a connection of the other.
 constexpr int kHandleNumbers = 1 << 30;
 
-std::string TokenLabel() {
-  const char* label = std::getenv("SEALKIT_PKCS11_TOKEN");
-  return label != nullptr ? label : "";
-}
+std::string TokenLabel() { return EnvironmentSetting("SEALKIT_PKCS11_TOKEN"); }
 
 bool BadInput(const void* data, int length) {
   return length < 0 || (length > 0 && data == nullptr);

@@ -1,29 +1,24 @@
 #include "pkcs11_module.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
+#include "environment.h"
+#include "module_loader.h"
 
 namespace qenhtukey {
 namespace {
 
-// p11-kit's proxy: every module registered with p11-kit on the system.
-constexpr char kDefaultModule[] = "p11-kit-proxy.so";
-
+// The module SEALKIT_PKCS11_MODULE names, else the default; empty where
+// there is no default (Windows) and none is named.
 std::string ModulePath() {
-  const char* path = std::getenv("SEALKIT_PKCS11_MODULE");
-  return path != nullptr && path[0] != '\0' ? path : kDefaultModule;
+  const std::string named = EnvironmentSetting("SEALKIT_PKCS11_MODULE");
+  return named.empty() ? DefaultModule() : named;
 }
 
 }  // namespace
 
 CK_RV Pkcs11Module::Load(const std::string& path) {
   if (functions_ != nullptr && path == path_) return CKR_OK;
-  // Modules are never unloaded: several start threads or register exit
-  // handlers that would be left pointing into unmapped code.
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return CKR_LIBRARY_LOAD_FAILED;
-  auto get_list = reinterpret_cast<CK_C_GetFunctionList>(dlsym(library, "C_GetFunctionList"));
+  if (path.empty()) return CKR_LIBRARY_LOAD_FAILED;
+  const CK_C_GetFunctionList get_list = LoadModule(path);
   CK_FUNCTION_LIST_PTR list = nullptr;
   if (get_list == nullptr || get_list(&list) != CKR_OK || list == nullptr) {
     return CKR_LIBRARY_LOAD_FAILED;

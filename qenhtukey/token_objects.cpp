@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ck_size.h"
 #include "qenhtukey.h"
 
 namespace qenhtukey {
@@ -105,6 +106,8 @@ bool Sha256(const unsigned char* data, size_t length, unsigned char digest[32]) 
 
 CK_RV SignWith(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE key,
                CK_MECHANISM_TYPE type, const unsigned char* data, size_t length, Bytes* signature) {
+  CK_ULONG in_length = 0;
+  if (!FitSize(length, &in_length)) return CKR_DATA_LEN_RANGE;
   CK_MECHANISM mechanism = {type, nullptr, 0};
   CK_RV rv = p11->C_SignInit(session, &mechanism, key);
   if (rv != CKR_OK) return rv;
@@ -112,10 +115,10 @@ CK_RV SignWith(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session, CK_OBJECT_HA
   CK_BYTE_PTR in = length > 0 ? const_cast<CK_BYTE_PTR>(data) : &kNothing;
   CK_ULONG size = 0;
   // A size query leaves the operation active; the second call ends it.
-  rv = p11->C_Sign(session, in, length, nullptr, &size);
+  rv = p11->C_Sign(session, in, in_length, nullptr, &size);
   if (rv != CKR_OK) return rv;
   signature->assign(size, 0);
-  rv = p11->C_Sign(session, in, length, signature->data(), &size);
+  rv = p11->C_Sign(session, in, in_length, signature->data(), &size);
   if (rv == CKR_OK) signature->resize(size);
   return rv;
 }
@@ -214,11 +217,13 @@ CK_RV FindSignInfo(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session, int sele
   CK_OBJECT_CLASS cls = CKO_DATA;
   CK_BBOOL yes = CK_TRUE;
   const std::string label = SignInfoLabel(selector);
+  CK_ULONG label_size = 0;
+  if (!FitSize(label.size(), &label_size)) return CKR_ARGUMENTS_BAD;
   CK_ATTRIBUTE templ[] = {
       {CKA_CLASS, &cls, sizeof cls},
       {CKA_TOKEN, &yes, sizeof yes},
       {CKA_PRIVATE, &yes, sizeof yes},
-      {CKA_LABEL, const_cast<char*>(label.data()), label.size()},
+      {CKA_LABEL, const_cast<char*>(label.data()), label_size},
       {CKA_APPLICATION, const_cast<char*>(kApplication), sizeof kApplication - 1}};
   std::vector<CK_OBJECT_HANDLE> found;
   CK_RV rv = FindObjects(p11, session, templ, sizeof templ / sizeof templ[0], &found);
@@ -239,14 +244,17 @@ CK_RV CreateSignInfo(CK_FUNCTION_LIST_PTR p11, CK_SESSION_HANDLE session, int se
   CK_OBJECT_CLASS cls = CKO_DATA;
   CK_BBOOL yes = CK_TRUE;
   const std::string label = SignInfoLabel(selector);
+  CK_ULONG label_size = 0, value_size = 0;
+  if (!FitSize(label.size(), &label_size)) return CKR_ARGUMENTS_BAD;
+  if (!FitSize(length, &value_size)) return CKR_DATA_LEN_RANGE;
   static unsigned char kNothing = 0;
   CK_ATTRIBUTE templ[] = {
       {CKA_CLASS, &cls, sizeof cls},
       {CKA_TOKEN, &yes, sizeof yes},
       {CKA_PRIVATE, &yes, sizeof yes},
-      {CKA_LABEL, const_cast<char*>(label.data()), label.size()},
+      {CKA_LABEL, const_cast<char*>(label.data()), label_size},
       {CKA_APPLICATION, const_cast<char*>(kApplication), sizeof kApplication - 1},
-      {CKA_VALUE, length > 0 ? const_cast<unsigned char*>(data) : &kNothing, length}};
+      {CKA_VALUE, length > 0 ? const_cast<unsigned char*>(data) : &kNothing, value_size}};
   return p11->C_CreateObject(session, templ, sizeof templ / sizeof templ[0], object);
 }
 

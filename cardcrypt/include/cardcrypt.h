@@ -41,14 +41,17 @@ extern "C" {
  * CARDCRYPT_CALL is the calling convention: the C convention (__cdecl) on
  * every platform, 32-bit Windows included. Unlike the other sealkit
  * libraries, cardcrypt has never used __stdcall, and its callers declare its
- * functions without it. CARDCRYPT_API is the one switch between export and
- * import: the library's own build defines CARDCRYPT_BUILDING, and the DLL
- * exports the functions; every caller leaves it undefined and imports them.
- * Elsewhere the functions are visible in the shared library whatever
- * visibility the caller compiles with. */
+ * functions without it. CARDCRYPT_API is the one switch between the
+ * library's own build, which defines CARDCRYPT_BUILDING, and its callers,
+ * which leave it undefined and on Windows import the functions. cardcrypt.dll
+ * exports exactly the functions below, each under its plain name on both
+ * architectures ("Des3_CBC", "_Des"), the name to give GetProcAddress. The
+ * library's module-definition file is the one list of its exports, so its
+ * own build marks none. Elsewhere the functions are visible in the shared
+ * library whatever visibility the caller compiles with. */
 #if defined(_WIN32)
 #if defined(CARDCRYPT_BUILDING)
-#define CARDCRYPT_API __declspec(dllexport)
+#define CARDCRYPT_API
 #else
 #define CARDCRYPT_API __declspec(dllimport)
 #endif

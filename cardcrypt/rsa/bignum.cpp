@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rsa/result_slots.h"
 #include "platform/secure_zero.h"
 
 namespace cardcrypt {
@@ -130,7 +131,8 @@ void CBigNum::FromHex(const char* text) {
 }
 
 namespace {
-// ToHex's text, one per thread.
+// ToHex's text, one per thread: a plain array, which a thread's end leaves
+// alone (see result_slots.h); the exports wipe it with WipeHexText.
 thread_local char t_hex_text[CBigNum::kMaxHexDigits + 1];
 }  // namespace
 
@@ -225,7 +227,6 @@ CBigNum& CBigNum::operator%=(const CBigNum& m) {
 }
 
 const CBigNum& operator+(const CBigNum& a, const CBigNum& b) {
-  thread_local CBigNum slot;
   CBigNum sum;
   const int n = std::max(a.words_[0], b.words_[0]);
   uint32_t carry = 0;
@@ -240,12 +241,10 @@ const CBigNum& operator+(const CBigNum& a, const CBigNum& b) {
   if (carry && count < kLimbs) sum.words_[++count] = uint16_t(carry);
   sum.words_[0] = uint16_t(count);
   sum.Normalize();
-  slot = sum;
-  return slot;
+  return KeepInSlot(ResultSlot::kSum, sum);
 }
 
 const CBigNum& operator-(const CBigNum& a, const CBigNum& b) {
-  thread_local CBigNum slot;
   CBigNum diff;
   if (a.Compare(b) > 0) {
     int borrow = 0;
@@ -258,8 +257,7 @@ const CBigNum& operator-(const CBigNum& a, const CBigNum& b) {
     diff.words_[0] = a.words_[0];
     diff.Normalize();
   }
-  slot = diff;
-  return slot;
+  return KeepInSlot(ResultSlot::kDifference, diff);
 }
 
 // Every limb product goes into the 32-bit sum of its column (see bignum.h
@@ -281,7 +279,6 @@ void CarryColumns(const uint32_t* columns, int n, uint16_t* words) {
 }  // namespace
 
 const CBigNum& operator*(const CBigNum& a, const CBigNum& b) {
-  thread_local CBigNum slot;
   CBigNum product;
   const int na = a.words_[0], nb = b.words_[0];
   if (na && nb) {
@@ -298,13 +295,11 @@ const CBigNum& operator*(const CBigNum& a, const CBigNum& b) {
     product.Normalize();
     platform::SecureZero(columns, sizeof(uint32_t) * size_t(n));
   }
-  slot = product;
-  return slot;
+  return KeepInSlot(ResultSlot::kProduct, product);
 }
 
 // Each cross product a[i]·a[j], i < j, is computed once and counted twice.
 const CBigNum& CBigNum::Square() const {
-  thread_local CBigNum slot;
   CBigNum square;
   const int na = words_[0];
   if (na) {
@@ -323,8 +318,7 @@ const CBigNum& CBigNum::Square() const {
     square.Normalize();
     platform::SecureZero(columns, sizeof(uint32_t) * size_t(n));
   }
-  slot = square;
-  return slot;
+  return KeepInSlot(ResultSlot::kSquare, square);
 }
 
 // Long division in base 4096 after shifting both operands so that the
@@ -500,23 +494,18 @@ uint32_t CBigNum::ModWord(uint32_t d) const {
 }
 
 const CBigNum& operator/(const CBigNum& a, const CBigNum& b) {
-  thread_local CBigNum slot;
   CBigNum quotient;
   DivMod(a, b, &quotient, nullptr);
-  slot = quotient;
-  return slot;
+  return KeepInSlot(ResultSlot::kQuotient, quotient);
 }
 
 const CBigNum& operator%(const CBigNum& a, const CBigNum& b) {
-  thread_local CBigNum slot;
   CBigNum remainder;
   DivMod(a, b, nullptr, &remainder);
-  slot = remainder;
-  return slot;
+  return KeepInSlot(ResultSlot::kRemainder, remainder);
 }
 
 const CBigNum& operator<<(const CBigNum& a, int bits) {
-  thread_local CBigNum slot;
   CBigNum out;
   if (bits < 0) bits = 0;
   const int limbs = bits / kBits, rest = bits % kBits;
@@ -532,12 +521,10 @@ const CBigNum& operator<<(const CBigNum& a, int bits) {
   if (carry && n < kLimbs && n == na + limbs) out.words_[++n] = uint16_t(carry);
   out.words_[0] = uint16_t(n);
   out.Normalize();
-  slot = out;
-  return slot;
+  return KeepInSlot(ResultSlot::kShiftLeft, out);
 }
 
 const CBigNum& operator>>(const CBigNum& a, int bits) {
-  thread_local CBigNum slot;
   CBigNum out;
   if (bits < 0) bits = 0;
   const int limbs = bits / kBits, rest = bits % kBits;
@@ -549,8 +536,7 @@ const CBigNum& operator>>(const CBigNum& a, int bits) {
   }
   out.words_[0] = uint16_t(n > 0 ? n : 0);
   out.Normalize();
-  slot = out;
-  return slot;
+  return KeepInSlot(ResultSlot::kShiftRight, out);
 }
 
 }  // namespace cardcrypt

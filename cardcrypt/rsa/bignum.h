@@ -9,6 +9,9 @@
 // of their own, one per operation and thread, overwritten by the next call of
 // the same operation on the same thread. Copy a result out before calling the
 // same operation again: in `a * b + c * d` both products are one slot.
+// The slots live in thread storage that has no destructor (result_slots.h),
+// so they keep their last values until wiped: the RSA exports wipe them,
+// with ToHex's text, before they return.
 //
 // Values that do not fit 255 limbs are kept modulo 4096^255 (the limbs beyond
 // are dropped), never written past the number. This arithmetic is not

@@ -1,6 +1,7 @@
 #include "rsa/montgomery.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "rsa/montgomery_testing.h"
 #include "rsa/montgomery_x86.h"
@@ -55,6 +56,9 @@ constexpr int kWindowBits = 5;
 constexpr int kTableSize = 1 << kWindowBits;
 
 thread_local MontgomeryTrace tTrace;
+// Thread storage of a DLL must need no code at a thread's end (see
+// result_slots.h).
+static_assert(std::is_trivially_destructible_v<MontgomeryTrace>);
 
 // Counted in the exponentiation's own frame and published once at its end:
 // a thread_local in a shared library costs a call on every access.

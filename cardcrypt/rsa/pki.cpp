@@ -6,6 +6,7 @@
 #include "library_caption.h"
 #include "rsa/montgomery.h"
 #include "rsa/rc4_rng.h"
+#include "rsa/result_slots.h"
 #include "platform/message_box.h"
 #include "platform/secure_zero.h"
 
@@ -71,6 +72,21 @@ class SmallPrimeResidues {
 
 void CopyText(char* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
 
+// Held by each export's operation: when the call ends, on every way out, it
+// wipes what the call left in its thread's storage (the result slots,
+// ToHex's text, the random generator), which no thread's end wipes.
+class ThreadStorageWipe {
+ public:
+  ThreadStorageWipe() = default;
+  ~ThreadStorageWipe() {
+    WipeResultSlots();
+    CBigNum::WipeHexText();
+    CRc4Rng::WipeThisThread();
+  }
+  ThreadStorageWipe(const ThreadStorageWipe&) = delete;
+  ThreadStorageWipe& operator=(const ThreadStorageWipe&) = delete;
+};
+
 // The bytes of hex text |text| in |buffer| (kNumberBufferBytes), as a number.
 // A longer text is cut at the buffer: only its first kNumberBufferBytes
 // bytes, aligned as the whole text would be, are kept. With a |modulus| the
@@ -94,7 +110,6 @@ void NumberFromHexBytes(CBigNum* number, uint8_t* buffer, const char* text,
 }  // namespace
 
 const CBigNum& CPKI::RandomBelow(const CBigNum& x) {
-  thread_local CBigNum slot;
   uint8_t buffer[kRandomBufferBytes];
   int length = ((x.BitLength() - 1) >> 3) + 1;
   if (length < 0) length = 0;
@@ -103,8 +118,7 @@ const CBigNum& CPKI::RandomBelow(const CBigNum& x) {
   CBigNum r;
   r.FromBytes(buffer, length);
   platform::SecureZero(buffer, size_t(length));
-  slot = r % x;
-  return slot;
+  return KeepInSlot(ResultSlot::kRandomBelow, r % x);
 }
 
 namespace {
@@ -170,46 +184,45 @@ CBigNum PowModBits(CBigNum base, int bits, ExponentBit exponent_bit, const CBigN
 // exponent's bits; the rest (even, zero, past 1530 bits) keep the plain
 // method.
 const CBigNum& CPKI::PowMod(CBigNum base, CBigNum exponent, CBigNum modulus) {
-  thread_local CBigNum slot;
-  if (MontgomeryPowMod(base, exponent, modulus, &slot)) return slot;
-  slot = PowModBits(
-      base, exponent.BitLength(), [&](int i) { return exponent.TestBit(i); }, modulus);
-  return slot;
+  CBigNum result;
+  if (!MontgomeryPowMod(base, exponent, modulus, &result)) {
+    result = PowModBits(
+        base, exponent.BitLength(), [&](int i) { return exponent.TestBit(i); }, modulus);
+  }
+  return KeepInSlot(ResultSlot::kPowMod, result);
 }
 
 // The exponent's bits are taken from its bytes as they stand, never through
 // a CBigNum: a 2050-digit exponent has more bits than a number holds.
 const CBigNum& CPKI::PowModBytes(CBigNum base, const uint8_t* exponent, int length,
                                  CBigNum modulus) {
-  thread_local CBigNum slot;
   while (length > 0 && exponent[0] == 0) {
     ++exponent;
     --length;
   }
   if (length < 0) length = 0;
-  if (MontgomeryPowMod(base, exponent, length, modulus, &slot)) return slot;
-  slot = PowModBits(
-      base, 8 * length, [&](int i) { return (exponent[length - 1 - (i >> 3)] >> (i & 7)) & 1; },
-      modulus);
-  return slot;
+  CBigNum result;
+  if (!MontgomeryPowMod(base, exponent, length, modulus, &result)) {
+    result = PowModBits(
+        base, 8 * length, [&](int i) { return (exponent[length - 1 - (i >> 3)] >> (i & 7)) & 1; },
+        modulus);
+  }
+  return KeepInSlot(ResultSlot::kPowModBytes, result);
 }
 
 const CBigNum& CPKI::Gcd(CBigNum a, CBigNum b) {
-  thread_local CBigNum slot;
   while (!b.IsZero()) {
     const CBigNum r = a % b;
     a = b;
     b = r;
   }
-  slot = a;
-  return slot;
+  return KeepInSlot(ResultSlot::kGcd, a);
 }
 
 // Extended Euclid on non-negative numbers: the coefficients alternate in
 // sign, so only their magnitudes are kept, and |negative| says whether the
 // final one must be taken from m.
 const CBigNum& CPKI::InverseMod(CBigNum e, CBigNum m) {
-  thread_local CBigNum slot;
   CBigNum x1(1), x0, a = e, b = m;
   bool negative = false;
   while (!b.IsZero()) {
@@ -224,8 +237,7 @@ const CBigNum& CPKI::InverseMod(CBigNum e, CBigNum m) {
     if (!b.IsZero()) negative = !negative;
   }
   if (!negative) x1 = m - x1;
-  slot = x1;
-  return slot;
+  return KeepInSlot(ResultSlot::kInverseMod, x1);
 }
 
 bool CPKI::MillerRabinRound(const CBigNum& n) {
@@ -260,7 +272,6 @@ bool CPKI::MillerRabinRound(const CBigNum& n) {
 // 25 pass a composite with odds below 4^-25), so the prime found is the
 // same, at a fraction of the exponentiations.
 const CBigNum& CPKI::GeneratePrime(int k) {
-  thread_local CBigNum slot;
   for (;;) {
     CBigNum x;
     x.SetBit(k - 1);
@@ -276,14 +287,14 @@ const CBigNum& CPKI::GeneratePrime(int k) {
       int round = 0;
       while (round < kMillerRabinRounds && MillerRabinRound(x)) ++round;
       if (round == kMillerRabinRounds) {
-        slot = x;
-        return slot;
+        return KeepInSlot(ResultSlot::kPrime, x);
       }
     }
   }
 }
 
 void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* privateExponentOut) {
+  const ThreadStorageWipe wipe;
   // Plain locals: the secrets among them (the primes, phi, d) are wiped by
   // CBigNum's destructor on every way out.
   CBigNum e, p, q, n, phi, d;
@@ -320,11 +331,11 @@ void CPKI::GenerateKey(int bits, char* modulusOut, char* exponentInOut, char* pr
   CopyText(modulusOut, n.ToHex());
   CopyText(exponentInOut, e.ToHex());
   CopyText(privateExponentOut, d.ToHex());
-  CBigNum::WipeHexText();
 }
 
 void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char* dataHex,
                      char* resultOut) {
+  const ThreadStorageWipe wipe;
   if (TextLength(modulusHex) < kMinModulusChars || TextLength(exponentHex) < 1) return;
 
   // The numbers wipe themselves on destruction, and NumberFromHexBytes wipes
@@ -346,11 +357,11 @@ void CPKI::PowModHex(const char* modulusHex, const char* exponentHex, const char
 
   CopyText(resultOut, PowModBytes(data, exponent, exponent_bytes, modulus).ToHex());
   platform::SecureZero(exponent, sizeof exponent);
-  CBigNum::WipeHexText();
 }
 
 void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint8_t* data,
                      int dataLength, char* resultOut) {
+  const ThreadStorageWipe wipe;
   if (TextLength(modulusHex) < kMinModulusChars || TextLength(exponentHex) < 1) return;
 
   CBigNum modulus, exponent, message;  // wiped by their destructors
@@ -361,7 +372,6 @@ void CPKI::SignBytes(const char* modulusHex, const char* exponentHex, const uint
   // bytes, far more than a number holds, so they are reduced as they are read.
   message.FromBytesMod(data, int(int16_t(dataLength)), modulus);
   CopyText(resultOut, PowMod(message, exponent, modulus).ToHex());
-  CBigNum::WipeHexText();
 }
 
 }  // namespace cardcrypt

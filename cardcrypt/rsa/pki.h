@@ -7,7 +7,11 @@
 // keyed from the clock; keys made here are only as good as that.
 //
 // Working numbers live on the calling thread's stack and result slots are
-// per thread, so the exports may run on any number of threads at once.
+// per thread, so the exports may run on any number of threads at once. Each
+// export's operation (GenerateKey, PowModHex, SignBytes) wipes what it left
+// in its thread's storage (result slots, ToHex's text, the thread's random
+// generator) before it returns: a thread's end wipes nothing, since no
+// thread storage of this library has a destructor.
 #ifndef CARDCRYPT_RSA_PKI_H
 #define CARDCRYPT_RSA_PKI_H
 

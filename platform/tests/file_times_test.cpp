@@ -2,36 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
 
+#include "eastern_time.h"
+
 namespace {
+namespace fs = std::filesystem;
 
 // Local time is the whole point of these conversions, so they run in a zone
-// with daylight saving, written as a POSIX rule (no zone database needed).
+// with daylight saving.
 class FileTimes : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("TZ");
-    had_tz_ = old != nullptr;
-    if (old) saved_tz_ = old;
-    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
-    tzset();
+    std::string why;
+    entered_ = platform_test::EnterEasternTime(&why);
+    if (!entered_) GTEST_SKIP() << why;
   }
   void TearDown() override {
-    if (had_tz_) {
-      setenv("TZ", saved_tz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
+    if (entered_) platform_test::LeaveEasternTime();
   }
 
  private:
-  bool had_tz_ = false;
-  std::string saved_tz_;
+  bool entered_ = false;
 };
 
 // DOS values packed by the layout of APPNOTE.TXT 4.4.6 (date word high);
@@ -123,14 +118,15 @@ TEST_F(FileTimes, YearsOutsideTheDosRangeGiveZero) {
 }
 
 TEST_F(FileTimes, FileDateFollowsTheModificationTime) {
-  char path[] = "/tmp/sealkit-file-times-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(platform::SetModificationTime(fd, kCases[0].utc + 1));
-  EXPECT_EQ(platform::FileDosDateTime(path), kCases[0].dos);
-  close(fd);
-  unlink(path);
-  EXPECT_EQ(platform::FileDosDateTime(path), 0u) << "a missing file has no date";
+  const fs::path path =
+      fs::temp_directory_path() / ("sealkit-file-times-" + std::to_string(std::random_device{}()));
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(platform::SetModificationTime(fileno(file), kCases[0].utc + 1));
+  std::fclose(file);
+  EXPECT_EQ(platform::FileDosDateTime(path.string().c_str()), kCases[0].dos);
+  fs::remove(path);
+  EXPECT_EQ(platform::FileDosDateTime(path.string().c_str()), 0u) << "a missing file has no date";
 }
 
 }  // namespace

@@ -7,7 +7,14 @@
  *    which every module registered with p11-kit on the system is reached, so
  *    a token whose driver is installed works with no set-up. The environment
  *    variable SEALKIT_PKCS11_MODULE names another module instead (a file
- *    name, or a path).
+ *    name, searched as the system searches for libraries, or a path).
+ *  - Windows has no such proxy, so there the module must be named: without
+ *    SEALKIT_PKCS11_MODULE (or with it empty) the library has no module, and
+ *    every function returns CKR_LIBRARY_LOAD_FAILED. A bare file name is
+ *    searched as LoadLibrary searches; a path is made absolute, and the
+ *    module's own folder is searched for the DLLs it needs. Both variables
+ *    are read from the wide environment, so a path or label may hold any
+ *    characters, not only those of the ANSI code page.
  *  - SEALKIT_PKCS11_TOKEN, when set, names the token by its label (without
  *    the trailing blanks of the PKCS#11 field). Without it the token is the
  *    first slot whose token is initialised, requires a login and shows a
@@ -54,7 +61,9 @@
  *                                     has);
  *   0x150 CKR_BUFFER_TOO_SMALL        the output buffer is too small: the
  *                                     needed size is in the length;
- *   0x1C2 CKR_LIBRARY_LOAD_FAILED     the module cannot be loaded;
+ *   0x1C2 CKR_LIBRARY_LOAD_FAILED     the module cannot be loaded, has no
+ *                                     C_GetFunctionList, or (on Windows)
+ *                                     none is named;
  *   0x002 CKR_HOST_MEMORY             out of memory.
  * Every other value is the module's own, unchanged; among them
  *   0x0A0 CKR_PIN_INCORRECT, 0x0A4 CKR_PIN_LOCKED (too many wrong PINs: the
@@ -76,14 +85,24 @@ extern "C" {
 /* Every function below is declared QENHTUKEY_API ... QENHTUKEY_CALL.
  * QENHTUKEY_CALL is the calling convention: __stdcall on 32-bit Windows
  * (64-bit compilers ignore the keyword), the platform's C convention
- * elsewhere. QENHTUKEY_API is the one switch between export and import: the
- * library's own build defines QENHTUKEY_BUILDING, and the DLL exports the
- * functions; every caller leaves it undefined and imports them. Elsewhere
- * the functions are visible in the shared library whatever visibility the
- * caller compiles with. */
+ * elsewhere. QENHTUKEY_API is the one switch between the library's own
+ * build, which defines QENHTUKEY_BUILDING, and its callers, which leave it
+ * undefined and on Windows import the functions. Elsewhere the functions
+ * are visible in the shared library whatever visibility the caller compiles
+ * with.
+ *
+ * QenHtUKey_x64.dll exports the functions by ordinal only, with no names in
+ * its export table: KeyConnect 1, KeyVerifyPin 2, KeyDisconnect 3,
+ * KeyGetPubCert 4, KeyReadObject 5, KeyWriteObject 6, KeyDeleteObject 7,
+ * KeyGetSerialNumber 8, KeySignData 10, KeyCheckExist 11, and KeyTConnect to
+ * KeyTGetSerialNumber 12 to 19 in the order of their Key... counterparts (9
+ * is not used). Its import library binds a caller compiled with this header
+ * by those ordinals; GetProcAddress takes MAKEINTRESOURCEA(ordinal). The
+ * library's module-definition file is the one list of its exports, so its
+ * own build marks none. */
 #if defined(_WIN32)
 #if defined(QENHTUKEY_BUILDING)
-#define QENHTUKEY_API __declspec(dllexport)
+#define QENHTUKEY_API
 #else
 #define QENHTUKEY_API __declspec(dllimport)
 #endif

@@ -50,13 +50,20 @@ extern "C" {
 /* Every function below is declared QENPKI_API ... QENPKI_CALL. QENPKI_CALL
  * is the calling convention: __stdcall on 32-bit Windows (64-bit compilers
  * ignore the keyword), the platform's C convention elsewhere. QENPKI_API is
- * the one switch between export and import: the library's own build defines
- * QENPKI_BUILDING, and the DLL exports the functions; every caller leaves it
- * undefined and imports them. Elsewhere the functions are visible in the
- * shared library whatever visibility the caller compiles with. */
+ * the one switch between the library's own build, which defines
+ * QENPKI_BUILDING, and its callers, which leave it undefined and on Windows
+ * import the functions. Elsewhere the functions are visible in the shared
+ * library whatever visibility the caller compiles with.
+ *
+ * QENPki_x64.dll exports the functions by ordinal only, with no names in its
+ * export table: PkiVerifySign 1, PkiPfxSign 3, PkiGetPfxCert 4 (2 is not
+ * used). Its import library binds a caller compiled with this header by
+ * those ordinals; GetProcAddress takes MAKEINTRESOURCEA(ordinal). The
+ * library's module-definition file is the one list of its exports, so its
+ * own build marks none. */
 #if defined(_WIN32)
 #if defined(QENPKI_BUILDING)
-#define QENPKI_API __declspec(dllexport)
+#define QENPKI_API
 #else
 #define QENPKI_API __declspec(dllimport)
 #endif

@@ -36,14 +36,18 @@ extern "C" {
 /* Every function below is declared SEALCORE_API ... SEALCORE_CALL.
  * SEALCORE_CALL is the calling convention: __stdcall on 32-bit Windows (64-bit
  * compilers ignore the keyword), the platform's C convention elsewhere.
- * SEALCORE_API is the one switch between export and import: sealcore's own
- * build defines SEALCORE_BUILDING, and the DLL exports the functions; every
- * caller leaves it undefined and imports them. Elsewhere the functions are
- * visible in the shared library whatever visibility the caller compiles
- * with. */
+ * SEALCORE_API is the one switch between the library's own build, which
+ * defines SEALCORE_BUILDING, and its callers, which leave it undefined and on
+ * Windows import the functions. sealcore.dll exports exactly the functions
+ * below, each under its plain name on both architectures ("QENCreateSIGN",
+ * never "_QENCreateSIGN@12"), the name to give GetProcAddress; its import
+ * library binds a 32-bit caller's __stdcall references to those names. The
+ * library's module-definition file is the one list of its exports, so its
+ * own build marks none. Elsewhere the functions are visible in the shared
+ * library whatever visibility the caller compiles with. */
 #if defined(_WIN32)
 #if defined(SEALCORE_BUILDING)
-#define SEALCORE_API __declspec(dllexport)
+#define SEALCORE_API
 #else
 #define SEALCORE_API __declspec(dllimport)
 #endif

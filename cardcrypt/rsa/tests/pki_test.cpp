@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -267,6 +268,45 @@ TEST(Pki, GenerateKeyRefusals) {
     for (char ch : n) ASSERT_EQ('n', ch) << c.bits << " " << c.exponent;
     for (char ch : d) ASSERT_EQ('d', ch) << c.bits << " " << c.exponent;
     EXPECT_EQ(0, std::memcmp(e, e_before, sizeof e)) << c.bits << " " << c.exponent;
+  }
+}
+
+// No thread storage of the library has a destructor, so a thread's end
+// wipes nothing: each operation behind an export wipes what it leaves in its
+// thread's storage before it returns, on every way out. A result slot and
+// ToHex's text, filled before the call, read as zero after it.
+TEST(PkiThreadStorage, EachExportOperationWipesItsThreadsSlotsAndText) {
+  CPKI pki;
+  char out[64];
+  const uint8_t data[] = {0x12, 0x34};
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } operations[] = {
+      {"PowModHex", [&] { pki.PowModHex("C5A3D1B9E7F1", "03", "1234", out); }},
+      {"PowModHex, short modulus", [&] { pki.PowModHex("07", "03", "02", out); }},
+      {"SignBytes", [&] { pki.SignBytes("C5A3D1B9E7F1", "03", data, 2, out); }},
+      {"GenerateKey",
+       [&] {
+         char n[32] = {}, e[16] = "03", d[32] = {};
+         pki.GenerateKey(64, n, e, d);
+       }},
+      {"GenerateKey, refused exponent",
+       [&] {
+         char n[32] = {}, e[16] = "05", d[32] = {};
+         testing::internal::CaptureStderr();
+         pki.GenerateKey(64, n, e, d);
+         testing::internal::GetCapturedStderr();
+       }},
+  };
+  for (const auto& operation : operations) {
+    const CBigNum a(0x123), b(0x456);
+    const CBigNum& product = a * b;  // this thread's product slot
+    const char* text = product.ToHex();
+    ASSERT_STREQ("4EDC2", text);
+    operation.run();
+    EXPECT_TRUE(product.IsZero()) << operation.what;
+    EXPECT_EQ('\0', text[0]) << operation.what;
   }
 }
 

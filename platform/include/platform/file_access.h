@@ -5,11 +5,30 @@
 // the current directory and never follow a symbolic link on the way, so a
 // link planted in the tree (or one that appears between two calls) cannot
 // carry a write to somewhere else.
+//
+// On Windows the walk goes by handles: each directory on the way is opened
+// relative to its parent's handle (NtCreateFile with a root directory),
+// never through a reparse point, and stays open without delete sharing until
+// the call ends, so that no level can be renamed or swapped meanwhile.
+// Symbolic links, junctions and every other reparse point that names
+// another object count as symbolic links below. Narrow paths are in the
+// ANSI code page (a byte sequence invalid there fails with EILSEQ, rather
+// than name some other file); "\" separates parts as "/" does. A part that Windows
+// names cannot hold (a control character or one of < > : " | ? *, a
+// trailing dot or space, a device name such as CON or NUL, with or without
+// an extension) fails with EINVAL, so no write reaches an alternate data
+// stream or a device. Permission bits and the umask do not apply there: new
+// files and folders take the folder's inherited ACL, except as StageOptions
+// says. A file to be written or replaced that another program holds open
+// without delete sharing (as fopen and most programs hold files) fails with
+// EBUSY. Under wine a Unix symbolic link is no reparse point and is
+// followed; the Windows guarantees hold on Windows file systems.
 #ifndef SEALKIT_PLATFORM_FILE_ACCESS_H
 #define SEALKIT_PLATFORM_FILE_ACCESS_H
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,7 +38,10 @@ namespace platform {
 // EISDIR (as the C library does on Windows; glibc would open it and fail on
 // the first read), anything else that is not a regular file (a FIFO, a
 // device such as /dev/zero) with EINVAL. The open itself does not block, so
-// a FIFO without a writer cannot stall the caller.
+// a FIFO without a writer cannot stall the caller. On Windows anything but a
+// disk file (a console, a pipe, NUL) fails with EINVAL, and the file is
+// opened sharing reading, writing and deletion, so that it holds up no other
+// program.
 FILE* OpenFileForReading(const char* path);
 
 // OpenFileForReading as a file descriptor (open for reading, close-on-exec,
@@ -30,13 +52,16 @@ int OpenRegularFileForReading(const char* path);
 // interruptions. False on any other failure (errno tells which).
 bool WriteAll(int fd, const void* data, size_t size);
 
-// What tells one file from another whatever names it goes by.
+// What tells one file from another whatever names it goes by: the device
+// and inode numbers, or on Windows the volume serial number and the 64-bit
+// file index (on ReFS, whose file IDs are 128 bits, their low half).
 struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
-// The identity of the open file |fd|; false when fstat fails.
+// The identity of the open file |fd|; false when fstat (on Windows,
+// GetFileInformationByHandle) fails.
 bool IdOfOpenFile(int fd, FileId* id);
 
 // Opens |path|, a relative name with "/" between its parts, for writing below
@@ -45,7 +70,10 @@ bool IdOfOpenFile(int fd, FileId* id);
 // path, the last part included, makes the call fail, as does a ".." part or
 // an existing object that is not a regular file (a FIFO, a device). An
 // existing file with other hard links is replaced by a new file rather than
-// written through, since another of its names may lie elsewhere.
+// written through, since another of its names may lie elsewhere. On Windows
+// the same goes for a file behind a reparse point that is no link (a cloud
+// placeholder, a deduplicated file), and an existing file with the
+// read-only attribute fails with EACCES.
 //
 // With |make_directories| false, every directory on the way must exist. With
 // it true, a missing one is created (mode 0777 less the umask). A level that
@@ -75,7 +103,9 @@ enum class StagePolicy {
 
 struct StageOptions {
   StagePolicy policy = StagePolicy::kCreateOrReplace;
-  // Permission bits of a file that did not exist, less the umask.
+  // Permission bits of a file that did not exist, less the umask. On
+  // Windows only one distinction is kept: bits for neither group nor others
+  // make a file that only the caller's user may open.
   mode_t new_file_mode = 0666;
   // When given, the target may not be this file (errno EBUSY).
   const FileId* keep = nullptr;
@@ -105,6 +135,24 @@ struct StageOptions {
 // give it that owner or group, staging fails with EPERM and nothing is
 // written. Commit renames over the target, so the target's other hard links
 // keep the old data.
+//
+// On Windows the new file is made hidden under ".sealkit-" and eight hex
+// digits, open to no one else, and marked for deletion, so that the system
+// removes it when a process dies before Commit. Commit flushes it
+// (FlushFileBuffers), gives it its final attributes, unmarks it and renames
+// it by handle onto the target (the rename MoveFileExW makes; kCreateOnly
+// never replaces, so a name taken meanwhile fails with EEXIST), then flushes
+// again so that the rename reaches the disk; a process killed inside Commit
+// may leave a complete ".sealkit-" file behind. The new file keeps its own
+// creation time (the one it was staged with, or the one SetCreationTime of
+// platform/file_times.h gave it), not the target's. A replacement takes the
+// target's DACL and its hidden, system and not-indexed attributes; its
+// owner is the caller. A target with the read-only attribute fails with
+// EACCES, and one that another program holds open without delete sharing
+// (as fopen and most programs hold files) with EBUSY, when staged or at
+// Commit. A new file whose |new_file_mode| gives group and others nothing
+// gets a DACL that lets only the caller's user in; any other mode leaves it
+// the folder's inherited ACL.
 class StagedFile {
  public:
   StagedFile() = default;
@@ -129,7 +177,8 @@ class StagedFile {
     return Stage(path, options);
   }
 
-  // The new file's descriptor, open for reading and writing; -1 when none.
+  // The new file's descriptor, open for reading and writing (on Windows in
+  // binary mode); -1 when none.
   int fd() const { return fd_; }
 
   // Flushes the new file, gives it the target's name and closes it. Returns
@@ -141,16 +190,18 @@ class StagedFile {
   void Discard();
 
  private:
-  bool StageIn(int dir_fd, const std::string& leaf, const StageOptions& options);
-  bool OpenNew(mode_t mode);
-  bool NameUnnamed(const std::string& name);
+  // The steps differ between systems: file_access_posix.cpp and
+  // file_access_win.cpp each define them.
+  struct Steps;
+  friend struct Steps;
 
-  int dir_fd_ = -1;
+  intptr_t folder_ = -1;  // the target's folder: a descriptor, or a Windows HANDLE
   int fd_ = -1;
   std::string temp_;  // the temporary name, empty while the file has none
   std::string leaf_;
   StagePolicy policy_ = StagePolicy::kCreateOrReplace;
   bool replaces_ = false;
+  uint32_t attributes_ = 0;  // Windows: the attributes the file takes at Commit
 };
 
 }  // namespace platform

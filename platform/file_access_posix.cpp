@@ -111,6 +111,14 @@ std::string TempName() {
 
 }  // namespace
 
+struct StagedFile::Steps {
+  static bool StageIn(StagedFile* f, int dir_fd, const std::string& leaf,
+                      const StageOptions& options);
+  static bool OpenNew(StagedFile* f, mode_t mode);
+  static bool NameUnnamed(StagedFile* f, const std::string& name);
+  static int Folder(const StagedFile* f) { return static_cast<int>(f->folder_); }
+};
+
 int OpenRegularFileForReading(const char* path) {
   Fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return -1;
@@ -142,8 +150,8 @@ FILE* OpenFileForReading(const char* path) {
 bool IdOfOpenFile(int fd, FileId* id) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;
-  id->device = st.st_dev;
-  id->inode = st.st_ino;
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
   return true;
 }
 
@@ -217,7 +225,7 @@ bool StagedFile::StageBelowCurrentDirectory(const std::string& path, bool make_d
   }
   StageOptions options;
   options.keep = keep;
-  if (!StageIn(dir.get(), leaf, options)) return false;
+  if (!Steps::StageIn(this, dir.get(), leaf, options)) return false;
   dir.Release();
   return true;
 }
@@ -243,12 +251,13 @@ bool StagedFile::Stage(const std::string& path, const StageOptions& options) {
   }
   Fd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return false;
-  if (!StageIn(dir.get(), leaf, options)) return false;
+  if (!Steps::StageIn(this, dir.get(), leaf, options)) return false;
   dir.Release();
   return true;
 }
 
-bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const StageOptions& options) {
+bool StagedFile::Steps::StageIn(StagedFile* f, int dir_fd, const std::string& leaf,
+                                const StageOptions& options) {
   struct stat target {};
   bool replaces = false;
   if (fstatat(dir_fd, leaf.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -261,8 +270,8 @@ bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const StageOptions
       errno = S_ISDIR(target.st_mode) ? EISDIR : EINVAL;
       return false;
     }
-    if (options.keep && options.keep->device == target.st_dev &&
-        options.keep->inode == target.st_ino) {
+    if (options.keep && options.keep->device == static_cast<uint64_t>(target.st_dev) &&
+        options.keep->inode == static_cast<uint64_t>(target.st_ino)) {
       errno = EBUSY;
       return false;
     }
@@ -289,35 +298,35 @@ bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const StageOptions
     return false;  // errno ENOENT: a file that went away is not made anew
   }
 
-  dir_fd_ = dir_fd;
-  policy_ = options.policy;
-  replaces_ = replaces;
-  leaf_ = leaf;
+  f->folder_ = dir_fd;
+  f->policy_ = options.policy;
+  f->replaces_ = replaces;
+  f->leaf_ = leaf;
   // A replacement starts private and opens up to the target's bits only
   // once it has the target's owner.
-  if (!OpenNew(replaces ? 0600 : (options.new_file_mode & 0777))) {
-    dir_fd_ = -1;  // the caller still owns |dir_fd| on failure
-    leaf_.clear();
+  if (!OpenNew(f, replaces ? 0600 : (options.new_file_mode & 0777))) {
+    f->folder_ = -1;  // the caller still owns |dir_fd| on failure
+    f->leaf_.clear();
     return false;
   }
   if (replaces) {
     struct stat fresh {};
-    bool ok = fstat(fd_, &fresh) == 0;
+    bool ok = fstat(f->fd_, &fresh) == 0;
     if (ok && (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)) {
-      ok = fchown(fd_, fresh.st_uid != target.st_uid ? target.st_uid : static_cast<uid_t>(-1),
+      ok = fchown(f->fd_, fresh.st_uid != target.st_uid ? target.st_uid : static_cast<uid_t>(-1),
                   fresh.st_gid != target.st_gid ? target.st_gid : static_cast<gid_t>(-1)) == 0;
       if (!ok) errno = EPERM;
     }
     // Permission bits only: set-id bits do not pass to new content.
-    if (ok) ok = fchmod(fd_, target.st_mode & 0777) == 0;
+    if (ok) ok = fchmod(f->fd_, target.st_mode & 0777) == 0;
     if (!ok) {
       const int saved = errno;
-      if (!temp_.empty()) unlinkat(dir_fd_, temp_.c_str(), 0);
-      close(fd_);
-      fd_ = -1;
-      dir_fd_ = -1;
-      temp_.clear();
-      leaf_.clear();
+      if (!f->temp_.empty()) unlinkat(dir_fd, f->temp_.c_str(), 0);
+      close(f->fd_);
+      f->fd_ = -1;
+      f->folder_ = -1;
+      f->temp_.clear();
+      f->leaf_.clear();
       errno = saved;
       return false;
     }
@@ -327,17 +336,18 @@ bool StagedFile::StageIn(int dir_fd, const std::string& leaf, const StageOptions
 
 // Opens the new file: unnamed where the file system can, else under a fresh
 // temporary name. |mode| is reduced by the umask, as for any new file.
-bool StagedFile::OpenNew(mode_t mode) {
-  temp_.clear();
-  fd_ = openat(dir_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (fd_ >= 0) return true;
+bool StagedFile::Steps::OpenNew(StagedFile* f, mode_t mode) {
+  f->temp_.clear();
+  f->fd_ = openat(Folder(f), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (f->fd_ >= 0) return true;
   // Kernels and file systems without O_TMPFILE answer in several ways.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     const std::string name = TempName();
-    fd_ = openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd_ >= 0) {
-      temp_ = name;
+    f->fd_ =
+        openat(Folder(f), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (f->fd_ >= 0) {
+      f->temp_ = name;
       return true;
     }
     if (errno != EEXIST) return false;
@@ -347,12 +357,12 @@ bool StagedFile::OpenNew(mode_t mode) {
 }
 
 // Gives the unnamed file the name |name| in its folder (EEXIST when taken).
-bool StagedFile::NameUnnamed(const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (linkat(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+bool StagedFile::Steps::NameUnnamed(StagedFile* f, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(f->fd_);
+  if (linkat(AT_FDCWD, self.c_str(), Folder(f), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != ENOENT) return false;
   // Without /proc; AT_EMPTY_PATH needs a privilege, so it is the second try.
-  return linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0;
+  return linkat(f->fd_, "", Folder(f), name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 bool StagedFile::Commit() {
@@ -366,13 +376,14 @@ bool StagedFile::Commit() {
     errno = saved;
     return false;
   };
+  const int dir_fd = Steps::Folder(this);
   if (fsync(fd_) != 0) return fail();
   if (temp_.empty()) {
     // A file for a free name takes it directly and never exists under another.
-    if (!replaces_ && NameUnnamed(leaf_)) {
+    if (!replaces_ && Steps::NameUnnamed(this, leaf_)) {
       close(fd_);
       fd_ = -1;
-      fsync(dir_fd_);
+      fsync(dir_fd);
       Discard();
       return true;
     }
@@ -382,7 +393,7 @@ bool StagedFile::Commit() {
     bool named = false;
     for (int attempt = 0; attempt < kTempAttempts && !named; ++attempt) {
       const std::string name = TempName();
-      named = NameUnnamed(name);
+      named = Steps::NameUnnamed(this, name);
       if (named) temp_ = name;
       if (!named && errno != EEXIST) return fail();
     }
@@ -398,11 +409,11 @@ bool StagedFile::Commit() {
   fd_ = -1;
   if (policy_ == StagePolicy::kCreateOnly) {
     // link() takes the name only when nothing has it.
-    if (linkat(dir_fd_, temp_.c_str(), dir_fd_, leaf_.c_str(), 0) != 0) return fail();
+    if (linkat(dir_fd, temp_.c_str(), dir_fd, leaf_.c_str(), 0) != 0) return fail();
   } else {
     // Looked at once more: what stands there now is what rename() replaces.
     struct stat now {};
-    if (fstatat(dir_fd_, leaf_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(dir_fd, leaf_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
       if (!S_ISREG(now.st_mode)) {
         errno = S_ISDIR(now.st_mode) ? EISDIR : EINVAL;
         return fail();
@@ -410,12 +421,12 @@ bool StagedFile::Commit() {
     } else if (errno != ENOENT || policy_ == StagePolicy::kReplaceOnly) {
       return fail();  // kReplaceOnly: gone meanwhile, so not made anew
     }
-    if (renameat(dir_fd_, temp_.c_str(), dir_fd_, leaf_.c_str()) != 0) return fail();
+    if (renameat(dir_fd, temp_.c_str(), dir_fd, leaf_.c_str()) != 0) return fail();
     temp_.clear();
   }
   // The content is on the disk already; a folder that cannot be flushed
   // only risks the new name, so it is no failure.
-  fsync(dir_fd_);
+  fsync(dir_fd);
   Discard();
   return true;
 }
@@ -424,14 +435,16 @@ void StagedFile::Discard() {
   const int saved = errno;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (dir_fd_ >= 0) {
-    if (!temp_.empty()) unlinkat(dir_fd_, temp_.c_str(), 0);
-    close(dir_fd_);
+  if (folder_ >= 0) {
+    const int dir_fd = Steps::Folder(this);
+    if (!temp_.empty()) unlinkat(dir_fd, temp_.c_str(), 0);
+    close(dir_fd);
   }
-  dir_fd_ = -1;
+  folder_ = -1;
   temp_.clear();
   leaf_.clear();
   replaces_ = false;
+  attributes_ = 0;
   policy_ = StagePolicy::kCreateOrReplace;
   errno = saved;
 }

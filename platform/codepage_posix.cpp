@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace platform {
 namespace {
@@ -174,14 +175,20 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-std::string LocaleEnvironment() {
-  std::string key;
+// The locale variables' values, each followed by a line break: what decides
+// the code set. False when they do not fit in |size| bytes.
+bool LocaleEnvironment(char* key, size_t size, size_t* length) {
+  size_t used = 0;
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = std::getenv(var);
-    key += v ? v : "";
-    key += '\n';
+    const size_t n = v ? std::strlen(v) : 0;
+    if (n + 1 > size - used) return false;
+    if (n) std::memcpy(key + used, v, n);
+    key[used + n] = '\n';
+    used += n + 1;
   }
-  return key;
+  *length = used;
+  return true;
 }
 
 std::string LookUpCodeSet() {
@@ -197,18 +204,40 @@ std::string LookUpCodeSet() {
   return set;
 }
 
+// A thread's last answer and the environment it answered. Plain bytes: a
+// per-thread object with a destructor crashes the thread's exit in a Windows
+// DLL built with MinGW's POSIX threads, and the code stays the same on every
+// system. An environment or a name too long for it is looked up each time.
+struct CodeSetCache {
+  char key[512];
+  size_t key_length;
+  char set[64];
+  size_t set_length;  // 0: nothing cached
+};
+static_assert(std::is_trivially_destructible_v<CodeSetCache>);
+
 }  // namespace
 
 std::string NarrowCodeSet() {
-  // Loading a locale costs far more than a conversion; remember the answer
-  // for as long as the environment names the same locale.
-  thread_local std::string cachedKey, cachedSet;
-  std::string key = LocaleEnvironment();
-  if (key != cachedKey || cachedSet.empty()) {
-    cachedSet = LookUpCodeSet();
-    cachedKey = std::move(key);
+  // Loading an installed locale costs some 15 times a short conversion;
+  // remember the answer for as long as the environment names the same locale.
+  thread_local CodeSetCache cache{};
+  char key[sizeof cache.key];
+  size_t key_length = 0;
+  const bool keyed = LocaleEnvironment(key, sizeof key, &key_length);
+  if (keyed && cache.set_length != 0 && key_length == cache.key_length &&
+      std::memcmp(key, cache.key, key_length) == 0) {
+    return std::string(cache.set, cache.set_length);
   }
-  return cachedSet;
+  std::string set = LookUpCodeSet();
+  cache.set_length = 0;
+  if (keyed && set.size() <= sizeof cache.set) {
+    std::memcpy(cache.key, key, key_length);
+    cache.key_length = key_length;
+    std::memcpy(cache.set, set.data(), set.size());
+    cache.set_length = set.size();
+  }
+  return set;
 }
 
 // Every code set a locale can name is ASCII-compatible, so ASCII text needs

@@ -1,0 +1,56 @@
+// A fresh folder for one test, removed with everything in it afterwards,
+// and small helpers to fill it and look into it.
+#ifndef SEALKIT_PLATFORM_TESTS_SCRATCH_FOLDER_H
+#define SEALKIT_PLATFORM_TESTS_SCRATCH_FOLDER_H
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace platform_test {
+
+namespace fs = std::filesystem;
+
+// A new folder below the system's temporary folder, |prefix| and random
+// digits naming it.
+inline fs::path MakeScratchFolder(const std::string& prefix) {
+  std::random_device random;
+  for (;;) {
+    const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(random()));
+    if (fs::create_directory(folder)) return folder;
+  }
+}
+
+inline void Put(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+inline std::string Get(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The names in |folder|, sorted, so that a temporary file left behind is
+// seen.
+inline std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Makes |p| read-only: no write permission bit on POSIX systems, the
+// read-only attribute on Windows.
+inline void MakeReadOnly(const fs::path& p) {
+  fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+}  // namespace platform_test
+
+#endif
