@@ -106,9 +106,12 @@ def pe_imports(dump):
         elif dll and not line.strip():
             dll = None
         elif dll and not line.strip().startswith("vma:"):
+            # An entry by ordinal has the top bit of its lookup value set
+            # and the ordinal in the low 16 bits (objdump prints the
+            # ordinal column in hex on x64, in decimal on x86), and no name.
             words = line.split()
             if len(words) >= 3 and words[2] == "<none>":
-                imports[dll].append((int(words[1]), None))
+                imports[dll].append((int(words[0], 16) & 0xFFFF, None))
             elif len(words) >= 3:
                 imports[dll].append((None, words[2]))
     return imports
