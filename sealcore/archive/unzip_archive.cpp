@@ -171,7 +171,10 @@ void ExtractFile(unzFile uf, ArchiveState* state, const std::string& path,
   if (ok) {
     time_t modified = 0;
     if (platform::DosDateTimeToTime(static_cast<uint32_t>(info.dosDate), &modified)) {
+      // Windows keeps a creation time and extraction gives it the entry's
+      // date too; elsewhere the call does nothing.
       platform::SetModificationTime(out.fd(), modified);
+      platform::SetCreationTime(out.fd(), modified);
     }
     if (!out.Commit()) {
       std::printf("error in writing extracted file\n");
