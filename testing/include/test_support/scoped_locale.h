@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "test_support/environment.h"
+
 namespace test_support {
 
 class ScopedLocale {
@@ -15,13 +17,13 @@ class ScopedLocale {
       had_ = true;
       old_ = old;
     }
-    setenv("LC_ALL", name, 1);
+    SetEnvironment("LC_ALL", name);
   }
   ~ScopedLocale() {
     if (had_) {
-      setenv("LC_ALL", old_.c_str(), 1);
+      SetEnvironment("LC_ALL", old_.c_str());
     } else {
-      unsetenv("LC_ALL");
+      UnsetEnvironment("LC_ALL");
     }
   }
   ScopedLocale(const ScopedLocale&) = delete;
