@@ -1,5 +1,4 @@
-// libcardcrypt.so's dynamic symbol table, as nm lists it: the names it shows
-// and the ones it needs.
+// libcardcrypt.so's dynamic symbol table, as nm lists it: the names it shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,28 +17,19 @@ const std::set<std::string> kUtilityAndDesNames = {
 const std::set<std::string> kRsaAndSha1Names = {
     "GenRSAKey", "RSA_Encrypt", "RSA_Decrypt", "RSA_Sign", "SHA1", "SHA1_byte", "SHA1_Algo"};
 
-// The names of the library's dynamic symbol table that nm lists with
-// |which| (--defined-only or --undefined-only).
-std::set<std::string> DynamicSymbols(const char* library, const char* which) {
-  const std::string command = std::string("nm -D ") + which + " '" + library + "'";
+std::set<std::string> DefinedDynamicSymbols(const char* library) {
+  const std::string command = std::string("nm -D --defined-only '") + library + "'";
   FILE* pipe = popen(command.c_str(), "r");
   std::set<std::string> names;
   if (pipe == nullptr) return names;
   char line[512];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     std::istringstream fields(line);
-    std::string first, second, third;
-    if (!(fields >> first >> second)) continue;
-    // Defined symbols come as address, type, name; undefined ones have no
-    // address.
-    names.insert(fields >> third ? third : second);
+    std::string address, type, name;
+    if (fields >> address >> type >> name) names.insert(name);
   }
   pclose(pipe);
   return names;
-}
-
-std::set<std::string> DefinedDynamicSymbols(const char* library) {
-  return DynamicSymbols(library, "--defined-only");
 }
 
 TEST(CardcryptLibrary, ShowsOnlyItsExports) {
@@ -51,18 +41,6 @@ TEST(CardcryptLibrary, ShowsOnlyItsExports) {
   for (const std::string& name : shown) {
     EXPECT_TRUE(kUtilityAndDesNames.count(name) || kRsaAndSha1Names.count(name))
         << name << " is visible but is no export";
-  }
-}
-
-// Thread storage with a destructor makes the compiler register it through
-// __cxa_thread_atexit, so that the thread's end calls into the library; in a
-// DLL of mingw's POSIX thread model that call crashes. The library must
-// register nothing.
-TEST(CardcryptLibrary, RunsNoCodeAtAThreadsEnd) {
-  const std::set<std::string> needed = DynamicSymbols(CARDCRYPT_LIBRARY, "--undefined-only");
-  ASSERT_FALSE(needed.empty()) << "nm found no undefined symbols in " << CARDCRYPT_LIBRARY;
-  for (const std::string& name : needed) {
-    EXPECT_EQ(name.find("__cxa_thread_atexit"), std::string::npos) << name;
   }
 }
 

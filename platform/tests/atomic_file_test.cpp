@@ -18,7 +18,8 @@ using platform_test::Put;
 
 TEST_F(AtomicFile, CreatesNewFilesOnlyAndLeavesNoTemporary) {
   const std::string content = "sample bytes";
-  ASSERT_TRUE(platform::CreateFileAtomically(Path("new.sign"), content.data(), content.size(), 0600));
+  ASSERT_TRUE(
+      platform::CreateFileAtomically(Path("new.sign"), content.data(), content.size(), 0600));
   ASSERT_TRUE(platform::CreateFileAtomically(Path("open.txt"), content.data(), 0, 0666));
   EXPECT_EQ(Get(dir_ / "new.sign"), content);
   EXPECT_EQ(Get(dir_ / "open.txt"), "");

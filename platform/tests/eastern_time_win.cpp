@@ -16,8 +16,9 @@ bool EnterEasternTime(std::string* why) {
                        zone.DaylightDate.wDay == 2 && zone.StandardDate.wMonth == 11 &&
                        zone.StandardDate.wDay == 1;
   if (!eastern) {
-    *why = "the system's time zone is not US Eastern time (under wine, start with "
-           "TZ=America/New_York)";
+    *why =
+        "the system's time zone is not US Eastern time (under wine, start with "
+        "TZ=America/New_York)";
   }
   return eastern;
 }

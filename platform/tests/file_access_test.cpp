@@ -178,7 +178,8 @@ TEST_F(FileAccess, StagedFileRefusesWhatItMayNotReplace) {
   const struct {
     const char* path;
     int error;
-  } cases[] = {{"kept.txt", EBUSY}, {"alias.txt", EBUSY}, {"readonly.txt", EACCES}, {"dir", EISDIR}};
+  } cases[] = {
+      {"kept.txt", EBUSY}, {"alias.txt", EBUSY}, {"readonly.txt", EACCES}, {"dir", EISDIR}};
   // A read-only file is refused for root too, who could write it.
   for (const auto& c : cases) {
     platform::StagedFile staged;

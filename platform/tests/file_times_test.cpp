@@ -118,8 +118,8 @@ TEST_F(FileTimes, YearsOutsideTheDosRangeGiveZero) {
 }
 
 TEST_F(FileTimes, FileDateFollowsTheModificationTime) {
-  const fs::path path = fs::temp_directory_path() /
-                        ("sealkit-file-times-" + std::to_string(std::random_device{}()));
+  const fs::path path =
+      fs::temp_directory_path() / ("sealkit-file-times-" + std::to_string(std::random_device{}()));
   std::FILE* file = std::fopen(path.string().c_str(), "wb");
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(platform::SetModificationTime(fileno(file), kCases[0].utc + 1));

@@ -9,6 +9,10 @@ same functions:
   its plain name, never with the @N of a 32-bit __stdcall symbol; a NONAME
   entry under its ordinal and under no name at all.
 
+On ELF the library must also need no __cxa_thread_atexit: thread storage
+with a destructor would run library code at a thread's end, which crashes a
+DLL of mingw's POSIX thread model, and the code is the same on both.
+
 With --imports-by-ordinal, LIBRARY is a DLL that binds the libraries of the
 given .def files by ordinal only: it imports from each of them exactly the
 ordinals its .def file lists, and no name.
@@ -63,8 +67,8 @@ def is_pe(path):
         return f.read(2) == b"MZ"
 
 
-def elf_names(library):
-    out = subprocess.run(["nm", "-D", "--defined-only", library], check=True,
+def elf_names(library, which="--defined-only"):
+    out = subprocess.run(["nm", "-D", which, library], check=True,
                          capture_output=True, text=True).stdout
     return {line.split()[-1] for line in out.splitlines() if line.strip()}
 
@@ -106,9 +110,12 @@ def pe_imports(dump):
         elif dll and not line.strip():
             dll = None
         elif dll and not line.strip().startswith("vma:"):
+            # An entry by ordinal has the top bit of its lookup value set
+            # and the ordinal in the low 16 bits (objdump prints the
+            # ordinal column in hex on x64, in decimal on x86), and no name.
             words = line.split()
             if len(words) >= 3 and words[2] == "<none>":
-                imports[dll].append((int(words[1]), None))
+                imports[dll].append((int(words[0], 16) & 0xFFFF, None))
             elif len(words) >= 3:
                 imports[dll].append((None, words[2]))
     return imports
@@ -128,6 +135,13 @@ class LibraryNames(unittest.TestCase):
                         "missing ordinals: %s" % sorted(def_file.noname_ordinals() - ordinals))
         if not def_file.named():
             self.assertEqual(ordinals, def_file.noname_ordinals())
+
+    def test_no_code_of_the_library_runs_at_a_threads_end(self):
+        library = ARGS[0]
+        if is_pe(library):
+            self.skipTest("read from the ELF build, whose code is the same")
+        needed = elf_names(library, "--undefined-only")
+        self.assertFalse({n for n in needed if n.startswith("__cxa_thread_atexit")})
 
 
 class ImportsByOrdinal(unittest.TestCase):

@@ -13,6 +13,14 @@
 // caller could not give it is refused with EPERM), and a symbolic link keeps
 // pointing at the file it names. Only regular files are replaced, and never
 // one without any write permission bit (EACCES), also for root.
+//
+// On Windows (see StagedFile for the whole of it): the replacement keeps the
+// target's DACL and its hidden and system attributes, its owner becomes the
+// caller, a file with the read-only attribute is refused with EACCES and
+// one that another program holds open without delete sharing with EBUSY;
+// a symbolic link keeps pointing at the file it names there too. Paths are
+// in the ANSI code page. A mode that gives group and others nothing makes a
+// new file that only the caller's user may open.
 #ifndef SEALKIT_PLATFORM_ATOMIC_FILE_H
 #define SEALKIT_PLATFORM_ATOMIC_FILE_H
 
@@ -27,7 +35,9 @@ namespace platform {
 // file-system path) hold exactly the |size| bytes at |data|.
 //
 // Returns true on success. Returns false, with errno set, when any step
-// fails; the target is then exactly as it was and nothing else remains.
+// fails; the target is then exactly as it was and nothing else remains (on
+// Windows a process killed inside the final rename may leave a complete
+// ".sealkit-" file).
 // A target that does not exist, or that goes away before the new content
 // takes its place, fails with ENOENT and is not made anew; a directory fails
 // with EISDIR; anything else that is not a regular file (a FIFO, a device, a

@@ -18,8 +18,10 @@
 // an extension) fails with EINVAL, so no write reaches an alternate data
 // stream or a device. Permission bits and the umask do not apply there: new
 // files and folders take the folder's inherited ACL, except as StageOptions
-// says. A file that another program holds open without sharing it fails
-// with EBUSY.
+// says. A file to be written or replaced that another program holds open
+// without delete sharing (as fopen and most programs hold files) fails with
+// EBUSY. Under wine a Unix symbolic link is no reparse point and is
+// followed; the Windows guarantees hold on Windows file systems.
 #ifndef SEALKIT_PLATFORM_FILE_ACCESS_H
 #define SEALKIT_PLATFORM_FILE_ACCESS_H
 
@@ -100,7 +102,9 @@ enum class StagePolicy {
 
 struct StageOptions {
   StagePolicy policy = StagePolicy::kCreateOrReplace;
-  // Permission bits of a file that did not exist, less the umask.
+  // Permission bits of a file that did not exist, less the umask. On
+  // Windows only one distinction is kept: bits for neither group nor others
+  // make a file that only the caller's user may open.
   mode_t new_file_mode = 0666;
   // When given, the target may not be this file (errno EBUSY).
   const FileId* keep = nullptr;

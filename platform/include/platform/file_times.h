@@ -9,7 +9,7 @@
 // Local time is the system's: the TZ variable and the zone database on POSIX
 // systems, the time zone setting on Windows (where TZ plays no part). Either
 // way the zone's rules for a date decide whether daylight saving applies to
-// it.
+// it; on Windows the zone's present rule, applied to the date's year.
 //
 // Windows keeps a creation time that can be set; Linux keeps none, so there
 // only the modification time is ever restored.

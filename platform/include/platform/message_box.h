@@ -6,8 +6,16 @@
 
 namespace platform {
 
-// Writes "caption: text" and a line break to standard error as one write, so
-// that lines from concurrent callers never interleave. Both are UTF-8.
+// Shows |text| under |caption|, both UTF-8, and returns once it is read.
+//
+// On Linux: writes "caption: text" and a line break to standard error as one
+// write, so that lines from concurrent callers never interleave.
+//
+// On Windows: a modal MessageBoxW with an OK button and an exclamation mark,
+// owned by the calling thread's active window (none: the thread's windows
+// are disabled while it shows), returning when it is dismissed. Where no box
+// can be shown (the invisible window station of a service, a wine without a
+// display) the line goes to standard error as on Linux.
 void ShowMessageBox(const char* text, const char* caption);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 namespace platform {
 
+// Sets the |n| bytes at |p| to zero; nothing when |p| is null.
 void SecureZero(void* p, size_t n);
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 //
 // Windows programs read passwords from edit controls in password mode; a
 // command-line program on POSIX switches the terminal's echo off for the one
-// line it reads, and must switch it back on whatever happens meanwhile.
+// line it reads, and must switch it back on whatever happens meanwhile. A
+// console program on Windows does the same with the console's input mode.
 #ifndef SEALKIT_PLATFORM_TERMINAL_H
 #define SEALKIT_PLATFORM_TERMINAL_H
 
@@ -12,7 +13,9 @@
 
 namespace platform {
 
-// True when |fd| is a terminal.
+// True when |fd| is a terminal; on Windows, a console (NUL, a character
+// device too, is none, and neither are the pipes of terminals such as
+// mintty).
 bool IsTerminal(int fd);
 
 // |text| with every control byte (below 0x20, and 0x7F) in caret notation
@@ -34,6 +37,13 @@ std::string CaretNotation(std::string_view text);
 // also when SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGTSTP arrives while the
 // line is read: the signal then takes its usual course (a SIGTSTP stops the
 // process with echo on, and echo goes off again when it continues).
+//
+// On Windows |fd| is the console's input: echo goes off with
+// SetConsoleMode, the line is read as UTF-16 (ReadConsoleW) and stored in
+// the ANSI code page (a character it lacks becomes '?'), |max_length|
+// counts those bytes, Ctrl-Z ends the input as end of file does, and a
+// console control handler (SetConsoleCtrlHandler) gives the console its mode
+// back when Ctrl-C, Ctrl-Break or the console's closing ends the process.
 //
 // Returns true when a line was read. Returns false when |fd| is not a
 // terminal (errno ENOTTY), its settings cannot be changed, the line is
