@@ -16,6 +16,7 @@
 #include "sample/sign_document.h"
 #include "test_support/guard_page.h"
 #include "test_support/hex.h"
+#include "test_support/narrow_text.h"
 #include "test_support/scoped_locale.h"
 
 namespace {
@@ -58,9 +59,12 @@ std::unique_ptr<SignInfoRecord> ImagelessRecord() {
   return r;
 }
 
+// Its name is 张三 in the narrow code set of the fixture's locale (UTF-8 on
+// POSIX systems, the ANSI code page on Windows), so that the document holds
+// it in UTF-8 as full.xml does.
 std::unique_ptr<SignInfoRecord> FullRecord() {
   auto r = NewRecord();
-  std::strcpy(r->UserName, "\xe5\xbc\xa0\xe4\xb8\x89");
+  std::strcpy(r->UserName, test_support::NarrowFromUtf8("\xe5\xbc\xa0\xe4\xb8\x89").c_str());
   std::strcpy(r->PIN, "a<b>&\"'\t&#x41;");
   const uint8_t gif[] = {'G', 'I', 'F', '8', '9'};
   std::memcpy(r->Image, gif, sizeof gif);
