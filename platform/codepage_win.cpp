@@ -19,7 +19,6 @@ struct CodePageName {
 constexpr CodePageName kNames[] = {
     {CP_UTF8, "UTF-8"},
     {kGb18030CodePage, "GB18030"},
-    {20127, "UTF-8"},  // US-ASCII, taken as UTF-8 as a C locale is
 };
 
 bool IsAscii(std::string_view text) {

@@ -12,7 +12,8 @@
 // the call ends, so that no level can be renamed or swapped meanwhile.
 // Symbolic links, junctions and every other reparse point that names
 // another object count as symbolic links below. Narrow paths are in the
-// ANSI code page; "\" separates parts as "/" does. A part that Windows
+// ANSI code page (a byte sequence invalid there fails with EILSEQ, rather
+// than name some other file); "\" separates parts as "/" does. A part that Windows
 // names cannot hold (a control character or one of < > : " | ? *, a
 // trailing dot or space, a device name such as CON or NUL, with or without
 // an extension) fails with EINVAL, so no write reaches an alternate data
