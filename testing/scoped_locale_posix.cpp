@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "test_support/environment.h"
 #include "test_support/scoped_locale.h"
 
 namespace test_support {
@@ -9,14 +10,14 @@ ScopedLocale::ScopedLocale(const char* name) {
     had_ = true;
     old_ = old;
   }
-  setenv("LC_ALL", name, 1);
+  SetEnvironment("LC_ALL", name);
 }
 
 ScopedLocale::~ScopedLocale() {
   if (had_) {
-    setenv("LC_ALL", old_.c_str(), 1);
+    SetEnvironment("LC_ALL", old_.c_str());
   } else {
-    unsetenv("LC_ALL");
+    UnsetEnvironment("LC_ALL");
   }
 }
 

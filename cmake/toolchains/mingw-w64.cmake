@@ -29,9 +29,18 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 # The DLLs and programs need nothing of the compiler's at run time: libgcc,
 # libstdc++ and winpthreads are linked in (-static; system DLLs still come
-# through their import libraries).
-foreach(kind EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
+# through their import libraries). A DLL never exports what the compiler's
+# or a third-party static library brought into it (libgcc's _Unwind_Resume,
+# say), even one that exports all its own functions for want of a .def file;
+# ALL would exclude the DLL's own objects too, which CMake links as an
+# archive.
+set(sealkit_static_libs libgcc.a libgcc_eh.a libstdc++.a libwinpthread.a libpthread.a
+    libcrypto.a libz.a libminizip.a libtinyxml.a)
+list(JOIN sealkit_static_libs ":" sealkit_static_libs)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
+foreach(kind SHARED MODULE)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT
+      "-static-libgcc -static-libstdc++ -static -Wl,--exclude-libs,${sealkit_static_libs}")
 endforeach()
 
 # Tests run under wine; the build gives the emulator its own prefix and the
