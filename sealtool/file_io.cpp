@@ -1,12 +1,12 @@
 #include "file_io.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "command_line.h"
+#include "path_kind.h"
 #include "platform/atomic_file.h"
 #include "platform/file_access.h"
 
@@ -56,8 +56,7 @@ Bytes ReadInput(const std::string& path, size_t max_size, const std::string& wha
     throw Failure(path + ": not a regular file (only regular files are read)");
   }
   if (fd < 0) throw FileFailure(path, errno);
-  struct stat st;
-  if (from_stdin && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw FileFailure(path, EISDIR);
+  if (from_stdin && StandardInputIsFolder()) throw FileFailure(path, EISDIR);
   Bytes data;
   int error = 0;
   for (;;) {
@@ -83,13 +82,13 @@ Bytes ReadInput(const std::string& path, size_t max_size, const std::string& wha
 
 void CheckOutput(const std::string& path, Overwrite overwrite) {
   if (path == "-") return;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return;
+  const PathKind kind = KindOfPath(path);
+  if (kind == PathKind::kNone) return;
   if (overwrite == Overwrite::kRefuse) {
     throw Failure(path + ": exists already; use --force to replace it");
   }
   // Followed through links: a link to a regular file is fine, and stays.
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw NotRegularFailure(path);
+  if (kind != PathKind::kRegular) throw NotRegularFailure(path);
 }
 
 void WriteOutput(const std::string& path, const unsigned char* data, size_t size,

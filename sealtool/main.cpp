@@ -3,13 +3,13 @@
 // them), OpenSSL for showing certificates, the password-change library
 // that sealpin uses too, and the stamping library for signed PDF documents.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "entry.h"
 
 namespace {
 
@@ -60,10 +60,7 @@ int FinishOutput(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A file-size limit must fail the write (EFBIG), not kill the process
-  // before it can remove what it was writing.
-  std::signal(SIGXFSZ, SIG_IGN);
+int sealtool::RunSealtool(int argc, char** argv) {
   const std::vector<Command> commands = AllCommands();
   if (argc < 2) {
     std::fputs("sealtool: missing command\nTry 'sealtool --help'.\n", stderr);

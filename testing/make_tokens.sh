@@ -8,7 +8,9 @@
 #   DIR/empty.conf    no initialised token at all;
 #   DIR/pki/          PFX files (RSA, P-256, SM2, an RSA leaf with its CA, and
 #                     the RSA key again in the legacy RC2/3DES form),
-#                     their leaf certificates (DER) and public keys (PEM).
+#                     their leaf certificates (DER), public keys (PEM) and
+#                     private keys (PEM, for an OpenSSL that cannot run the
+#                     command-line tool: the Windows tests under wine).
 # Every file, the token stores included, stays below DIR: nothing is written to
 # the home directory or /etc, and DIR is made anew on every run.
 set -euo pipefail
@@ -47,6 +49,7 @@ openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -sha256 
 for k in rsa ec sm2 leaf; do
   openssl x509 -in $k.pem -outform DER -out "$dir/pki/$k.der"
   openssl pkey -in $k.key -pubout -out "$dir/pki/$k.pub.pem"
+  openssl pkey -in $k.key -out "$dir/pki/$k.key.pem"
   openssl pkcs8 -topk8 -nocrypt -in $k.key -out $k.p8
 done
 openssl x509 -in ca.pem -outform DER -out "$dir/pki/ca.der"

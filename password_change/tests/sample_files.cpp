@@ -1,12 +1,13 @@
 #include "sample_files.h"
 
-#include <stdlib.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
+
+#include "test_support/temp_folder.h"
 
 namespace testing_samples {
 
@@ -44,17 +45,23 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-TempFolder::TempFolder() {
-  std::string pattern = "/tmp/sealkit-password-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
+TempFolder::TempFolder() : path_(test_support::MakeTempFolder("sealkit-password-")) {}
 
 TempFolder::~TempFolder() {
+  // A test may leave read-only files and folders behind, which Windows would
+  // not delete.
+  namespace fs = std::filesystem;
   std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  std::error_code walk;
+  for (fs::recursive_directory_iterator it(path_, walk), end; !walk && it != end;
+       it.increment(walk)) {
+    // Never through a link, whose target may lie outside the folder.
+    if (it->is_symlink(ignored)) continue;
+    fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
 }
 
 }  // namespace testing_samples

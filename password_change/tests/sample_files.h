@@ -21,7 +21,8 @@ std::unique_ptr<SignInfoRecord> DecodeSample(const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-// A fresh folder below /tmp, removed with everything in it.
+// A fresh folder below the system's temporary folder, removed with
+// everything in it.
 class TempFolder {
  public:
   TempFolder();

@@ -1,10 +1,9 @@
 // CSignSampleFile on its own: the outcomes of reading, the refusals that
-// change nothing, what ChangePassword stores, and how the rewrite treats the
-// file it replaces. Samples are made and read through libsealcore's exports.
+// change nothing, what ChangePassword stores, and the rewrites refused.
+// Samples are made and read through libsealcore's exports. (What needs a
+// POSIX system, a FIFO, owners and symbolic links, is in
+// sign_sample_file_posix_test.cpp.)
 #include "sign_sample_file.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,9 @@ std::string PinOf(const SignInfoRecord& record) {
 
 std::vector<std::string> Entries(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -48,28 +49,25 @@ TEST_F(SignSampleFile, OpenOutcomes) {
   fs::create_directory(dir_ / "folder");
   WriteFile(dir_ / "empty.sign", "");
   WriteFile(dir_ / "junk.sign", std::string(333, '\x99'));
-  ASSERT_EQ(mkfifo((dir_ / "fifo.sign").c_str(), 0600), 0);
   struct Case {
     std::string path;
     int result;
     SampleStatus status;
     const char* text;
   } cases[] = {
-      {sample_, 0, kOk, ""},
-      {dir_ / "none.sign", -1, kReadFailed, "读取签名样本文件失败！"},
-      {dir_ / "folder", -1, kReadFailed, "读取签名样本文件失败！"},
-      // A FIFO without a writer would block an ordinary open for ever.
-      {dir_ / "fifo.sign", -1, kReadFailed, "读取签名样本文件失败！"},
+      {sample_.string(), 0, kOk, ""},
+      {(dir_ / "none.sign").string(), -1, kReadFailed, "读取签名样本文件失败！"},
+      {(dir_ / "folder").string(), -1, kReadFailed, "读取签名样本文件失败！"},
       {"", -1, kReadFailed, "读取签名样本文件失败！"},
-      {dir_ / "empty.sign", -1, kParseFailed, "解析签名样本文件失败！"},
-      {dir_ / "junk.sign", -1, kParseFailed, "解析签名样本文件失败！"},
+      {(dir_ / "empty.sign").string(), -1, kParseFailed, "解析签名样本文件失败！"},
+      {(dir_ / "junk.sign").string(), -1, kParseFailed, "解析签名样本文件失败！"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     CSignSampleFile sample;
     EXPECT_EQ(sample.Status(), kNotLoaded);
     EXPECT_EQ(sample.GetErrorText(), "没有输入签名样本！");
-    ASSERT_EQ(sample.Open(sample_), 0);
+    ASSERT_EQ(sample.Open(sample_.string()), 0);
     EXPECT_EQ(sample.Open(c.path), c.result);
     EXPECT_EQ(sample.Status(), c.status);
     EXPECT_EQ(sample.GetErrorText(), c.text);
@@ -83,7 +81,7 @@ TEST_F(SignSampleFile, ChangeBeforeOpenDoesNothing) {
   CSignSampleFile sample;
   EXPECT_EQ(sample.ChangePassword("x"), -1);
   EXPECT_EQ(sample.Status(), kNotLoaded);
-  EXPECT_EQ(sample.Open(dir_ / "none.sign"), -1);
+  EXPECT_EQ(sample.Open((dir_ / "none.sign").string()), -1);
   EXPECT_EQ(sample.ChangePassword("x"), -1);
   EXPECT_EQ(sample.Status(), kReadFailed);
   EXPECT_FALSE(fs::exists(dir_ / "none.sign"));
@@ -99,7 +97,7 @@ TEST_F(SignSampleFile, RefusedPasswordsChangeNothing) {
       std::string("\0", 1),
   };
   CSignSampleFile sample;
-  ASSERT_EQ(sample.Open(sample_), 0);
+  ASSERT_EQ(sample.Open(sample_.string()), 0);
   for (const std::string& password : refused) {
     SCOPED_TRACE(password.size());
     EXPECT_EQ(sample.ChangePassword(password), -1);
@@ -122,7 +120,7 @@ TEST_F(SignSampleFile, PasswordBytesReachTheSampleUnchanged) {
   for (const std::string& password : passwords) {
     SCOPED_TRACE(password);
     CSignSampleFile sample;
-    ASSERT_EQ(sample.Open(sample_), 0);
+    ASSERT_EQ(sample.Open(sample_.string()), 0);
     ASSERT_EQ(sample.ChangePassword(password), 0);
     const auto written = DecodeSample(ReadFile(sample_));
     const auto made = DecodeSample(EncodeSample("Li Lei", password));
@@ -134,7 +132,7 @@ TEST_F(SignSampleFile, PasswordBytesReachTheSampleUnchanged) {
 
 TEST_F(SignSampleFile, NewPasswordKeepsBytesBehindItsTerminator) {
   CSignSampleFile sample;
-  ASSERT_EQ(sample.Open(sample_), 0);
+  ASSERT_EQ(sample.Open(sample_.string()), 0);
   ASSERT_EQ(sample.ChangePassword("ab"), 0);
   EXPECT_EQ(std::memcmp(sample.Record().PIN, "ab\0-pin\0", 8), 0);
   EXPECT_EQ(sample.Status(), kOk);
@@ -145,7 +143,7 @@ int FailingEncoder(const SignInfoRecord*, unsigned char*, int*) { return QEN_SIG
 TEST_F(SignSampleFile, BuildFailureLeavesTheFile) {
   const std::string before = ReadFile(sample_);
   CSignSampleFile sample(FailingEncoder);
-  ASSERT_EQ(sample.Open(sample_), 0);
+  ASSERT_EQ(sample.Open(sample_.string()), 0);
   EXPECT_EQ(sample.ChangePassword("new-pin"), -1);
   EXPECT_EQ(sample.Status(), kBuildFailed);
   EXPECT_EQ(sample.GetErrorText(), "生成签名样本失败！");
@@ -164,7 +162,14 @@ TEST_F(SignSampleFile, WriteRefusals) {
       {"deleted", [](const fs::path& s) { fs::remove(s); }, {}},
       {"renamed away", [](const fs::path& s) { fs::rename(s, s.parent_path() / "b.sign"); },
        {"b.sign"}},
-      {"made read-only", [](const fs::path& s) { chmod(s.c_str(), 0444); }, {"a.sign"}},
+      // No write permission bit left; on Windows the read-only attribute.
+      {"made read-only",
+       [](const fs::path& s) {
+         fs::permissions(s, fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       {"a.sign"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,42 +178,13 @@ TEST_F(SignSampleFile, WriteRefusals) {
     const std::string before = EncodeSample("u", "old");
     WriteFile(path, before);
     CSignSampleFile sample;
-    ASSERT_EQ(sample.Open(path), 0);
+    ASSERT_EQ(sample.Open(path.string()), 0);
     c.between(path);
     EXPECT_EQ(sample.ChangePassword("new"), -1);
     EXPECT_EQ(sample.Status(), kWriteFailed);
     EXPECT_EQ(Entries(dir.path()), c.entries_after);
     for (const std::string& name : c.entries_after) EXPECT_EQ(ReadFile(dir / name), before);
   }
-}
-
-// The rewrite keeps the file what it was: its mode, its owner and group (a
-// root user changing another user's sample must not take it from them), and
-// a symbolic link to it. A second hard link keeps the old sample.
-TEST_F(SignSampleFile, RewriteKeepsOwnerModeAndLinks) {
-  ASSERT_EQ(chmod(sample_.c_str(), 0640), 0);
-  const bool root = geteuid() == 0;
-  const uid_t owner = root ? 4321 : geteuid();
-  const gid_t group = root ? 4322 : getegid();
-  if (root) {
-    ASSERT_EQ(chown(sample_.c_str(), owner, group), 0);
-  }
-  fs::create_symlink(sample_, dir_ / "link.sign");
-  fs::create_hard_link(sample_, dir_ / "hard.sign");
-  const std::string before = ReadFile(sample_);
-
-  CSignSampleFile sample;
-  ASSERT_EQ(sample.Open(dir_ / "link.sign"), 0);
-  ASSERT_EQ(sample.ChangePassword("new-pin"), 0);
-  struct stat st {};
-  ASSERT_EQ(lstat(sample_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(st.st_uid, owner);
-  EXPECT_EQ(st.st_gid, group);
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.sign"));
-  EXPECT_EQ(PinOf(*DecodeSample(ReadFile(sample_))), "new-pin");
-  EXPECT_EQ(ReadFile(dir_ / "hard.sign"), before);
-  EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"a.sign", "hard.sign", "link.sign"}));
 }
 
 }  // namespace

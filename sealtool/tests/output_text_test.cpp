@@ -50,22 +50,11 @@ TEST(OutputTextTest, C1ControlsAndInvalidBytesEscaped) {
   for (const Case& c : cases) EXPECT_EQ(CaretText(c.in), c.out) << c.in;
 }
 
-TEST(OutputTextTest, NarrowTextEscapedInItsCodeSet) {
-  struct Case {
-    const char* locale;
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"C.UTF-8", "a\xC2\x9B\x1b\xFF", "aM-^[^[\\xff"},
-      // GB18030 writes U+009B as four bytes, none of them a control byte.
-      {"zh_CN.GB18030", "\xD5\xC5\x81\x30\x83\x37\x1b", "\xD5\xC5M-^[^["},
-      // A lone lead byte: U+FFFD in GB18030.
-      {"zh_CN.GB18030", "a\x81", "a\x84\x31\xA4\x37"},
-  };
-  for (const Case& c : cases) {
-    ScopedLocale scoped(c.locale);
-    EXPECT_EQ(NarrowCaretText(c.in), c.out) << c.locale;
-  }
+// In a code set of two-byte characters (GBK; code page 936 on Windows) the
+// text is read as characters, so a control byte after one is still caught.
+TEST(OutputTextTest, NarrowTextEscapedInATwoByteCodeSet) {
+  ScopedLocale scoped("zh_CN.GBK");
+  EXPECT_EQ(NarrowCaretText("\xD5\xC5\x1b[2J\xC8\xFD"), "\xD5\xC5^[[2J\xC8\xFD");
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // QENZip and QENUnzip as a host sees them: through the shared library.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,10 +28,10 @@ TEST_F(ArchiveExports, RoundTrip) {
   fs::create_directory("out");
   EXPECT_EQ(CaptureStdout([] { return QENZip("in/report.txt", "out/report.sign"); }),
             "creating out/report.zip\nFile : in/report.txt is 1048576 bytes\n");
-  EXPECT_EQ(Shell("unzip -tqq out/report.zip"), 0);
+  EXPECT_EQ(PeerCheck("out/report.zip"), 0);
 
   fs::create_directory("back");
-  ASSERT_EQ(chdir("back"), 0);
+  fs::current_path("back");
   EXPECT_EQ(CaptureStdout([] { return QENUnzip("../out/report"); }),
             "../out/report opened \n extracting: report.txt\n");
   EXPECT_EQ(ReadFile("report.txt"), data);
@@ -48,8 +46,7 @@ TEST_F(ArchiveExports, FlushesItsLinesBeforeReturning) {
     return CaptureStdout([&] {
       std::printf("host before\n");
       call();
-      const char after[] = "host after\n";
-      return write(STDOUT_FILENO, after, sizeof after - 1) == sizeof after - 1 ? 0 : 1;
+      return WriteToStdoutDescriptor("host after\n") ? 0 : 1;
     });
   };
   EXPECT_EQ(host([] { QENZip("a.txt", "a"); }),
@@ -84,7 +81,7 @@ TEST_F(ArchiveExports, ZipOnSeveralThreadsAtOnce) {
     EXPECT_NE(out.find("File : f" + n + ".txt is " + std::to_string(300000 + i) + " bytes\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(ZipFixture({"entries", "a" + n + ".zip", "f" + n + ".txt"}),
+    EXPECT_EQ(EntriesView("a" + n + ".zip", "f" + n + ".txt"),
               "f" + n + ".txt 8 20 0 0 date ok data ok\n");
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "device_fixture.h"
+#include "pki_oracle.h"
 #include "qenpki.h"
 #include "sealcore.h"
 #include "test_support/device_fixtures.h"
@@ -112,7 +113,7 @@ class PkiFormsTest : public ::testing::Test {
     ASSERT_TRUE(p12 && PKCS12_parse(p12.get(), kPassword, &key, &cert, nullptr) == 1);
     key_.reset(key);
     cert_.reset(cert);
-    ASSERT_EQ(RunShell("mkdir -p " + DeviceFixturePath("out")), 0);
+    ASSERT_TRUE(MakeFolders(DeviceFixturePath("out")));
   }
 
   // QENGetPubCert's result for |pfx| under |password|; QENPfxSignature must
@@ -221,10 +222,10 @@ TEST_P(PkiPasswordlessTest, OpensUnderEmptyAndNullPassword) {
                                   GetParam().nid, GetParam().nid, 0, 0, 0));
   ASSERT_TRUE(p12);
   const ByteVector pfx = Der(p12.get());
-  // OpenSSL's own tool opens it with an empty password, as sealtool gives it.
+  // OpenSSL opens it with an empty password, as sealtool gives it.
   const std::string file = DeviceFixturePath(std::string("out/passwordless_") + GetParam().name);
   WriteBytes(file, pfx);
-  EXPECT_EQ(RunShell("openssl pkcs12 -noout -passin pass: -in " + file), 0);
+  EXPECT_TRUE(pki_oracle::OpensUnderEmptyPassword(file));
 
   EXPECT_EQ(Open(pfx, ""), QENPKI_OK);
   EXPECT_EQ(Open(pfx, nullptr), QENPKI_OK);

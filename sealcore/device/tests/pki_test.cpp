@@ -1,14 +1,13 @@
 // PFX signing, certificates and signature checks through sealcore's exports
-// and the real PKI library, on credentials that OpenSSL made; OpenSSL's
-// command-line tool checks the signatures independently.
+// and the real PKI library, on credentials that OpenSSL made; OpenSSL
+// checks the signatures independently (pki_oracle.h).
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "device_fixture.h"
+#include "pki_oracle.h"
 #include "qenpki.h"
 #include "sealcore.h"
 #include "test_support/device_fixtures.h"
@@ -18,23 +17,27 @@ namespace {
 using test_support::DeviceFixturePath;
 
 constexpr char kPassword[] = "sealkit-pass";
-constexpr char kSm2Options[] = "-sm3 -sigopt distid:1234567812345678";
 
 struct CredentialCase {
   const char* name;
   const char* pfx;
-  const char* leaf;     // the certificate of the PFX's key, DER
-  const char* openssl;  // openssl dgst options for this key
-  int max_signature;    // the size a signing call asks for
+  const char* leaf;    // the certificate of the PFX's key, DER
+  const char* key;     // the PFX's private key, PEM
+  bool sm2;            // SM2 with SM3; else SHA-256
+  int max_signature;   // the size a signing call asks for
 };
 
 const CredentialCase kCases[] = {
-    {"rsa", "pki/rsa.p12", "pki/rsa.der", "-sha256", 256},
-    {"ec", "pki/ec.p12", "pki/ec.der", "-sha256", 72},
-    {"sm2", "pki/sm2.p12", "pki/sm2.der", kSm2Options, 72},
-    {"chain", "pki/chain.p12", "pki/leaf.der", "-sha256", 256},
-    {"legacy", "pki/legacy.p12", "pki/rsa.der", "-sha256", 256},
+    {"rsa", "pki/rsa.p12", "pki/rsa.der", "pki/rsa.key.pem", false, 256},
+    {"ec", "pki/ec.p12", "pki/ec.der", "pki/ec.key.pem", false, 72},
+    {"sm2", "pki/sm2.p12", "pki/sm2.der", "pki/sm2.key.pem", true, 72},
+    {"chain", "pki/chain.p12", "pki/leaf.der", "pki/leaf.key.pem", false, 256},
+    {"legacy", "pki/legacy.p12", "pki/rsa.der", "pki/rsa.key.pem", false, 256},
 };
+
+pki_oracle::Credential OracleCredential(const CredentialCase& c) {
+  return {DeviceFixturePath(c.pfx), DeviceFixturePath(c.leaf), DeviceFixturePath(c.key), c.sm2};
+}
 
 // Test names carry the credential's name, not the bytes of the case.
 void PrintTo(const CredentialCase& c, std::ostream* os) { *os << c.name; }
@@ -50,7 +53,7 @@ class PkiTest : public ::testing::TestWithParam<CredentialCase> {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) c = c == '/' ? '_' : c;
     work_ = DeviceFixturePath("out/" + name);
-    ASSERT_EQ(RunShell("mkdir -p " + work_), 0);
+    ASSERT_TRUE(MakeFolders(work_));
   }
 
   int Sign(const ByteVector& data, ByteVector* signature) {
@@ -79,17 +82,10 @@ class PkiTest : public ::testing::TestWithParam<CredentialCase> {
                              static_cast<int>(cert.size()));
   }
 
-  // openssl dgst's verdict on |signature| over |data| with the leaf's key.
+  // OpenSSL's verdict on |signature| over |data| with the leaf's key: 0
+  // when it verifies.
   int OpenSslVerify(const ByteVector& data, const ByteVector& signature) {
-    WriteBytes(work_ + "/data", data);
-    WriteBytes(work_ + "/sig", signature);
-    const std::string pub = work_ + "/pub.pem";
-    if (RunShell("openssl x509 -inform DER -in " + DeviceFixturePath(GetParam().leaf) +
-                 " -noout -pubkey -out " + pub) != 0) {
-      return -1;
-    }
-    return RunShell(std::string("openssl dgst ") + GetParam().openssl + " -verify " + pub +
-                    " -signature " + work_ + "/sig " + work_ + "/data");
+    return pki_oracle::Verify(OracleCredential(GetParam()), data, signature, work_);
   }
 
   ByteVector pfx_;
@@ -115,15 +111,10 @@ TEST_P(PkiTest, SignatureVerifiesHereAndWithOpenSsl) {
 }
 
 TEST_P(PkiTest, SignatureMadeByOpenSslVerifies) {
-  const std::string key = work_ + "/key.pem";
-  ASSERT_EQ(RunShell("openssl pkcs12 -in " + DeviceFixturePath(GetParam().pfx) +
-                     " -legacy -nocerts -nodes -passin pass:" + kPassword + " -out " + key),
-            0);
-  WriteBytes(work_ + "/data", kData);
-  ASSERT_EQ(RunShell(std::string("openssl dgst ") + GetParam().openssl + " -sign " + key +
-                     " -out " + work_ + "/osig " + work_ + "/data"),
-            0);
-  EXPECT_EQ(Verify(kData, ReadBytes(work_ + "/osig"), Certificate()), QENPKI_OK);
+  const ByteVector signature =
+      pki_oracle::Sign(OracleCredential(GetParam()), kPassword, kData, work_);
+  ASSERT_FALSE(signature.empty());
+  EXPECT_EQ(Verify(kData, signature, Certificate()), QENPKI_OK);
 }
 
 TEST_P(PkiTest, TamperedDataOrSignatureIsRefused) {

@@ -16,13 +16,23 @@ struct StandInCall {
   }
 };
 
+// A stand-in DLL exports these besides the operations its module-definition
+// file lists by ordinal; an ELF library shows every name anyway.
+#if defined(_WIN32) && defined(STANDIN_BUILDING)
+#define STANDIN_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define STANDIN_API __declspec(dllimport)
+#else
+#define STANDIN_API
+#endif
+
 // Each stand-in library has its own log; the test empties both before a case
 // and reads them after.
-std::vector<StandInCall>& UkeyStandInLog();
-std::vector<StandInCall>& PkiStandInLog();
+STANDIN_API std::vector<StandInCall>& UkeyStandInLog();
+STANDIN_API std::vector<StandInCall>& PkiStandInLog();
 // The result every operation of a stand-in returns from now on.
-void SetUkeyStandInResult(int result);
-void SetPkiStandInResult(int result);
+STANDIN_API void SetUkeyStandInResult(int result);
+STANDIN_API void SetPkiStandInResult(int result);
 
 template <typename... Args>
 StandInCall MakeCall(const char* operation, Args... args) {

@@ -17,15 +17,15 @@ void SetPkiStandInResult(int result) { g_result = result; }
   return g_result
 
 extern "C" {
-int PkiVerifySign(const unsigned char* d, int dn, const unsigned char* s, int sn,
-                  const unsigned char* c, int cn) {
+int QENPKI_CALL PkiVerifySign(const unsigned char* d, int dn, const unsigned char* s, int sn,
+                              const unsigned char* c, int cn) {
   RECORD(d, dn, s, sn, c, cn);
 }
-int PkiPfxSign(const QenPfxCredential* c, int cs, const unsigned char* d, int dn, unsigned char* s,
-               int* sn) {
+int QENPKI_CALL PkiPfxSign(const QenPfxCredential* c, int cs, const unsigned char* d, int dn,
+                           unsigned char* s, int* sn) {
   RECORD(c, cs, d, dn, s, sn);
 }
-int PkiGetPfxCert(const QenPfxCredential* c, int cs, unsigned char* o, int* on) {
+int QENPKI_CALL PkiGetPfxCert(const QenPfxCredential* c, int cs, unsigned char* o, int* on) {
   RECORD(c, cs, o, on);
 }
 }

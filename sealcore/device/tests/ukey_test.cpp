@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "device_shell.h"
 #include "sealcore.h"
 #include "test_support/device_fixtures.h"
 #include "test_support/hex.h"

@@ -1,8 +1,6 @@
 // Signature samples through QENCreateSIGN and QENExtractSignInfo, checked
 // against an independent writer and reader (OpenSSL's SM4 and zlib).
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <climits>
@@ -16,7 +14,9 @@
 #include "sealcore.h"
 #include "sample/byte_buffer.h"
 #include "sample/sign_document.h"
+#include "test_support/guard_page.h"
 #include "test_support/hex.h"
+#include "test_support/narrow_text.h"
 #include "test_support/scoped_locale.h"
 
 namespace {
@@ -59,9 +59,12 @@ std::unique_ptr<SignInfoRecord> ImagelessRecord() {
   return r;
 }
 
+// Its name is 张三 in the narrow code set of the fixture's locale (UTF-8 on
+// POSIX systems, the ANSI code page on Windows), so that the document holds
+// it in UTF-8 as full.xml does.
 std::unique_ptr<SignInfoRecord> FullRecord() {
   auto r = NewRecord();
-  std::strcpy(r->UserName, "\xe5\xbc\xa0\xe4\xb8\x89");
+  std::strcpy(r->UserName, test_support::NarrowFromUtf8("\xe5\xbc\xa0\xe4\xb8\x89").c_str());
   std::strcpy(r->PIN, "a<b>&\"'\t&#x41;");
   const uint8_t gif[] = {'G', 'I', 'F', '8', '9'};
   std::memcpy(r->Image, gif, sizeof gif);
@@ -428,11 +431,7 @@ TEST_F(SampleTest, MarkupCountsHoldWhateverTheScanMisreads) {
 // document that ends in a lead byte must be read without touching it, given
 // the zeros that the inflating buffer puts after every text.
 TEST_F(SampleTest, TextEndingInALeadByteStaysInsideItsPadding) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  auto* map = static_cast<char*>(
-      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(map, MAP_FAILED);
-  ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+  test_support::GuardedPage guarded;
   const std::string starts[] = {"\xEF\xBB\xBF<S>",      "<?xml version=\"1.0\"?><S>",
                                 "\xEF\xBB\xBF<S><PIN>", "\xEF\xBB\xBF<S a=\"",
                                 "\xEF\xBB\xBF<S><!--",  "\xEF\xBB\xBF<S><Image>AAAA",
@@ -441,14 +440,13 @@ TEST_F(SampleTest, TextEndingInALeadByteStaysInsideItsPadding) {
   for (const auto& start : starts) {
     for (const char* lead : leads) {
       const std::string text = start + lead + std::string(sealcore::kTextPadding, '\0');
-      char* at = map + page - text.size();
+      char* at = guarded.EndingAtGuard(text.size());
       std::memcpy(at, text.data(), text.size());
       auto work = NewRecord();
       sealcore::ReadSignDocument(at, work.get());
       EXPECT_NE(std::memchr(work->UserName, 0, sizeof work->UserName), nullptr);
     }
   }
-  munmap(map, 2 * page);
 }
 
 // Only a name of at most 20 narrow bytes is kept, so no more of a long one
