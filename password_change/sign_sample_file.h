@@ -55,8 +55,10 @@ constexpr size_t kMaxPasswordBytes = SEALCORE_PIN_SIZE - 1;
 // The user's text for |status| (UTF-8), as in the comments above.
 const char* SampleStatusText(SampleStatus status);
 
-// What turns a record into sample bytes: QENCreateSIGN's contract.
-using SampleEncoder = int (*)(const SignInfoRecord* record, unsigned char* buffer, int* length);
+// What turns a record into sample bytes: QENCreateSIGN's contract, and its
+// calling convention (SEALCORE_CALL: __stdcall on 32-bit Windows).
+using SampleEncoder = int(SEALCORE_CALL*)(const SignInfoRecord* record, unsigned char* buffer,
+                                          int* length);
 
 class CSignSampleFile {
  public:

@@ -138,7 +138,9 @@ TEST_F(SignSampleFile, NewPasswordKeepsBytesBehindItsTerminator) {
   EXPECT_EQ(sample.Status(), kOk);
 }
 
-int FailingEncoder(const SignInfoRecord*, unsigned char*, int*) { return QEN_SIGN_INVALID_RECORD; }
+int SEALCORE_CALL FailingEncoder(const SignInfoRecord*, unsigned char*, int*) {
+  return QEN_SIGN_INVALID_RECORD;
+}
 
 TEST_F(SignSampleFile, BuildFailureLeavesTheFile) {
   const std::string before = ReadFile(sample_);
