@@ -85,9 +85,9 @@ struct ErrorCase {
   std::function<void(Call&, const TempDir& in_dir, const TempDir& out_dir)> arrange;
 };
 
-std::string ValidPdf(const TempDir& dir, PdfSpec spec = PdfSpec{}) {
+std::string ValidPdf(const TempDir& dir, PdfLayout layout = PdfLayout{}) {
   const std::string path = dir.File("made.pdf");
-  MakePdf(spec, path);
+  MakePdf(layout, path);
   return ReadFile(path);
 }
 
@@ -98,7 +98,7 @@ void SetInput(Call& call, const TempDir& dir, const std::string& bytes) {
 
 // An encrypted copy of a small document, by the qpdf command.
 void EncryptedInput(Call& call, const TempDir& dir, const std::string& user_password) {
-  MakePdf(PdfSpec{}, dir.File("plain.pdf"));
+  MakePdf(PdfLayout{}, dir.File("plain.pdf"));
   RunCommand("qpdf --encrypt " + Quote(user_password) + " owner 256 -- " +
              Quote(dir.File("plain.pdf")) + " " + Quote(call.in));
 }
@@ -129,9 +129,9 @@ const ErrorCase kCases[] = {
      [](Call& c, const TempDir&, const TempDir&) { c.field = ""; }},
     {"FieldNameTaken", SEALSTAMP_ERR_ARGUMENTS, false,
      [](Call& c, const TempDir& d, const TempDir&) {
-       PdfSpec spec;
-       spec.form_with_field = true;
-       SetInput(c, d, ValidPdf(d, spec));
+       PdfLayout layout;
+       layout.form_with_field = true;
+       SetInput(c, d, ValidPdf(d, layout));
        c.field = "Signature1";
      }},
     // Input.
@@ -150,9 +150,9 @@ const ErrorCase kCases[] = {
      }},
     {"TruncatedStream", SEALSTAMP_ERR_DAMAGED, false,
      [](Call& c, const TempDir& d, const TempDir&) {
-       PdfSpec spec;
-       spec.xref_stream = true;
-       const std::string pdf = ValidPdf(d, spec);
+       PdfLayout layout;
+       layout.xref_stream = true;
+       const std::string pdf = ValidPdf(d, layout);
        SetInput(c, d, pdf.substr(0, pdf.size() - 40));
      }},
     {"StartxrefPointsNowhere", SEALSTAMP_ERR_DAMAGED, false,
@@ -178,16 +178,16 @@ const ErrorCase kCases[] = {
      [](Call& c, const TempDir&, const TempDir&) { c.placement.y = 842 - 79; }},
     {"BoxOutsideTheCropBox", SEALSTAMP_ERR_BOX, false,
      [](Call& c, const TempDir& d, const TempDir&) {
-       PdfSpec spec;
-       spec.crop = true;  // 495 x 742 visible
-       SetInput(c, d, ValidPdf(d, spec));
+       PdfLayout layout;
+       layout.crop = true;  // 495 x 742 visible
+       SetInput(c, d, ValidPdf(d, layout));
        c.placement.x = 500;
      }},
     {"BoxFitsPortraitButNotTheTurnedPage", SEALSTAMP_ERR_BOX, false,
      [](Call& c, const TempDir& d, const TempDir&) {
-       PdfSpec spec;
-       spec.rotate = 90;  // shown 842 x 595
-       SetInput(c, d, ValidPdf(d, spec));
+       PdfLayout layout;
+       layout.rotate = 90;  // shown 842 x 595
+       SetInput(c, d, ValidPdf(d, layout));
        c.placement.y = 600;
      }},
     // Image.
@@ -278,9 +278,9 @@ TEST_P(StampRefusal, GivesItsCodeAndLeavesNoFile) {
   Call call;
   call.in = in_dir.File("in.pdf");
   call.out = out_dir.File("out.pdf");
-  PdfSpec spec;
-  spec.pages = 3;
-  MakePdf(spec, call.in);
+  PdfLayout layout;
+  layout.pages = 3;
+  MakePdf(layout, call.in);
   call.image = EncodePng(RedDisc(40));
   const Credential& credential = TestCredential(KeyType::kRsa);
   call.certificate = credential.certificate;
@@ -315,7 +315,7 @@ TEST(StampReplace, FlagReplacesAnExistingOutput) {
   Call call;
   call.in = dir.File("in.pdf");
   call.out = dir.File("out.pdf");
-  MakePdf(PdfSpec{}, call.in);
+  MakePdf(PdfLayout{}, call.in);
   call.image = EncodePng(RedDisc(40));
   call.certificate = TestCredential(KeyType::kRsa).certificate;
   call.signer.key = TestCredential(KeyType::kRsa).key;

@@ -81,16 +81,18 @@ const TempDir& CredentialDir() {
   return dir;
 }
 
-// The page tree's root when |spec| asks boxes to be inherited, else the
+// The page tree's root when |layout| asks boxes to be inherited, else the
 // page itself.
-void SetBoxes(const PdfSpec& spec, QPDFObjectHandle holder) {
-  holder.replaceKey("/MediaBox", QPDFObjectHandle::parse(BoxText(0, 0, spec.width, spec.height)));
-  if (spec.crop) {
-    holder.replaceKey("/CropBox", QPDFObjectHandle::parse(BoxText(spec.crop_inset, spec.crop_inset,
-                                                                  spec.width - spec.crop_inset,
-                                                                  spec.height - spec.crop_inset)));
+void SetBoxes(const PdfLayout& layout, QPDFObjectHandle holder) {
+  holder.replaceKey("/MediaBox",
+                    QPDFObjectHandle::parse(BoxText(0, 0, layout.width, layout.height)));
+  if (layout.crop) {
+    holder.replaceKey("/CropBox",
+                      QPDFObjectHandle::parse(BoxText(layout.crop_inset, layout.crop_inset,
+                                                      layout.width - layout.crop_inset,
+                                                      layout.height - layout.crop_inset)));
   }
-  if (spec.rotate != 0) holder.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+  if (layout.rotate != 0) holder.replaceKey("/Rotate", QPDFObjectHandle::newInteger(layout.rotate));
 }
 
 }  // namespace
@@ -153,20 +155,20 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-void MakePdf(const PdfSpec& spec, const std::string& path) {
+void MakePdf(const PdfLayout& layout, const std::string& path) {
   QPDF pdf;
   pdf.emptyPDF();
   QPDFPageDocumentHelper pages(pdf);
   QPDFObjectHandle root_pages = pdf.getRoot().getKey("/Pages");
   QPDFObjectHandle form_fields = QPDFObjectHandle::newArray();
-  for (int i = 0; i < spec.pages; ++i) {
+  for (int i = 0; i < layout.pages; ++i) {
     QPDFObjectHandle page =
         pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /Resources << >> >>"));
-    if (!spec.inherited_boxes) SetBoxes(spec, page);
+    if (!layout.inherited_boxes) SetBoxes(layout, page);
     // A little text-free content, so that pages are not all alike.
     page.replaceKey("/Contents",
                     QPDFObjectHandle::newStream(&pdf, "% page " + std::to_string(i + 1) + "\n"));
-    if (spec.indirect_annots) {
+    if (layout.indirect_annots) {
       QPDFObjectHandle link = pdf.makeIndirectObject(QPDFObjectHandle::parse(
           "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Border [0 0 0] >>"));
       QPDFObjectHandle annots = QPDFObjectHandle::newArray();
@@ -176,8 +178,8 @@ void MakePdf(const PdfSpec& spec, const std::string& path) {
     pages.addPage(page, false);
   }
   // After the pages: adding a page moves inherited entries onto the pages.
-  if (spec.inherited_boxes) SetBoxes(spec, root_pages);
-  if (spec.form_with_field) {
+  if (layout.inherited_boxes) SetBoxes(layout, root_pages);
+  if (layout.form_with_field) {
     QPDFObjectHandle field =
         pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /FT /Tx /T (Signature1) /Kids [] >>"));
     form_fields.appendItem(field);
@@ -185,12 +187,12 @@ void MakePdf(const PdfSpec& spec, const std::string& path) {
     form.replaceKey("/Fields", form_fields);
     pdf.getRoot().replaceKey("/AcroForm", form);
   }
-  if (spec.info) {
+  if (layout.info) {
     pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(QPDFObjectHandle::parse(
                                              "<< /Title (Contract) /Producer (fixture) >>")));
   }
   QPDFWriter writer(pdf, path.c_str());
-  writer.setObjectStreamMode(spec.xref_stream ? qpdf_o_generate : qpdf_o_disable);
+  writer.setObjectStreamMode(layout.xref_stream ? qpdf_o_generate : qpdf_o_disable);
   writer.setStaticID(true);
   writer.write();
 }

@@ -42,7 +42,7 @@ std::string Quote(const std::string& text);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-struct PdfSpec {
+struct PdfLayout {
   int pages = 1;
   double width = 595, height = 842;  // media box [0 0 width height]
   bool crop = false;                 // a crop box inset by |crop_inset|
@@ -54,8 +54,8 @@ struct PdfSpec {
   bool form_with_field = false;  // an /AcroForm (own object) with a text field "Signature1"
   bool info = false;             // a document information dictionary
 };
-// Writes a PDF of |spec| to |path| with qpdf.
-void MakePdf(const PdfSpec& spec, const std::string& path);
+// Writes a PDF of |layout| to |path| with qpdf.
+void MakePdf(const PdfLayout& layout, const std::string& path);
 
 // RGBA pixels, rows top to bottom.
 struct Picture {

@@ -98,12 +98,12 @@ TEST_P(StampPlacement, SealLiesInTheBoxUprightAndNowhereElse) {
   const PlacementCase& c = GetParam();
   TempDir dir;
   const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
-  PdfSpec spec;
-  spec.pages = kPages;
-  spec.rotate = c.rotate;
-  spec.crop = c.crop;
-  spec.inherited_boxes = c.inherited;
-  MakePdf(spec, in);
+  PdfLayout layout;
+  layout.pages = kPages;
+  layout.rotate = c.rotate;
+  layout.crop = c.crop;
+  layout.inherited_boxes = c.inherited;
+  MakePdf(layout, in);
   const std::string image = ImageBytes(c.image);
   const SealstampPlacement placement{kStampedPage, c.x, c.y, c.width, c.height, c.units};
   const SealstampSigner signer = SignerFor(TestCredential(KeyType::kP256));
@@ -127,7 +127,7 @@ TEST_P(StampPlacement, SealLiesInTheBoxUprightAndNowhereElse) {
   ASSERT_GT(page.width, 0);
   const bool sideways = c.rotate == 90 || c.rotate == 270;
   const double shown_width =
-      (sideways ? spec.height : spec.width) - (c.crop ? 2 * spec.crop_inset : 0);
+      (sideways ? layout.height : layout.width) - (c.crop ? 2 * layout.crop_inset : 0);
   EXPECT_NEAR(page.width, shown_width, 1.0);
   Box ink{};
   double ink_x = 0, ink_y = 0;

@@ -48,10 +48,10 @@ TEST_P(StampMatrix, ValidatorsAcceptTheSignature) {
   const MatrixCase& c = GetParam();
   TempDir dir;
   const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
-  PdfSpec spec;
-  spec.pages = 3;
-  spec.xref_stream = c.xref_stream;
-  MakePdf(spec, in);
+  PdfLayout layout;
+  layout.pages = 3;
+  layout.xref_stream = c.xref_stream;
+  MakePdf(layout, in);
   const Credential& credential = TestCredential(c.key);
   ASSERT_EQ(StampWith(in, out, credential, "Approved"), SEALSTAMP_OK);
 
@@ -96,9 +96,9 @@ TEST_P(StampMatrix, SecondStampKeepsTheFirstValid) {
   TempDir dir;
   const std::string in = dir.File("in.pdf"), once = dir.File("once.pdf"),
                     twice = dir.File("twice.pdf");
-  PdfSpec spec;
-  spec.xref_stream = c.xref_stream;
-  MakePdf(spec, in);
+  PdfLayout layout;
+  layout.xref_stream = c.xref_stream;
+  MakePdf(layout, in);
   ASSERT_EQ(StampWith(in, once, TestCredential(c.key)), SEALSTAMP_OK);
   ASSERT_EQ(StampWith(once, twice,
                       TestCredential(c.key == KeyType::kRsa ? KeyType::kP256 : KeyType::kRsa)),
@@ -121,7 +121,7 @@ TEST_P(StampMatrix, SecondStampKeepsTheFirstValid) {
 TEST(StampChain, CertificatesGoInOnceAndTheChainVerifies) {
   TempDir dir;
   const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
-  MakePdf(PdfSpec{}, in);
+  MakePdf(PdfLayout{}, in);
   const std::string png = EncodePng(RedDisc(32));
   const Credential& leaf = ChainLeaf();
   const std::string& ca = ChainCa().certificate;
@@ -192,7 +192,7 @@ class StampTampering : public ::testing::TestWithParam<TamperCase> {};
 TEST_P(StampTampering, PdfsigNoticesTheChange) {
   TempDir dir;
   const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
-  MakePdf(PdfSpec{}, in);
+  MakePdf(PdfLayout{}, in);
   ASSERT_EQ(StampWith(in, out, TestCredential(KeyType::kP256)), SEALSTAMP_OK);
   std::string file = ReadFile(out);
   GetParam().tamper(&file, CutLastSignature(file), dir);
@@ -224,9 +224,9 @@ TEST_P(StampWriters, ValidatorsAcceptTheSignature) {
   TempDir dir;
   const std::string fixture = dir.File("fixture.pdf"), in = dir.File("in.pdf"),
                     out = dir.File("out.pdf");
-  PdfSpec spec;
-  spec.pages = 3;
-  MakePdf(spec, fixture);
+  PdfLayout layout;
+  layout.pages = 3;
+  MakePdf(layout, fixture);
   char command[512];
   std::snprintf(command, sizeof(command), GetParam().command, Quote(fixture).c_str(),
                 Quote(in).c_str());

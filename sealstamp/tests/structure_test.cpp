@@ -21,12 +21,12 @@ struct Stamped {
   std::unique_ptr<QPDF> after;
 };
 
-// Makes a document of |spec|, stamps page 1, and opens both with qpdf.
-Stamped StampDocument(const TempDir& dir, const PdfSpec& spec, const char* reason,
+// Makes a document of |layout|, stamps page 1, and opens both with qpdf.
+Stamped StampDocument(const TempDir& dir, const PdfLayout& layout, const char* reason,
                       const char* field) {
   Stamped s;
   const std::string in = dir.File("in.pdf"), out = dir.File("out.pdf");
-  MakePdf(spec, in);
+  MakePdf(layout, in);
   const std::string png = EncodePng(RedDisc(32));
   const SealstampPlacement placement{1, 10, 10, 50, 50, SEALSTAMP_UNITS_POINTS};
   const SealstampSigner signer = SignerFor(TestCredential(KeyType::kP256));
@@ -75,13 +75,13 @@ class StampLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(StampLayout, RevisedObjectsKeepTheirNumbersAndGainTheField) {
   const LayoutCase& c = GetParam();
   TempDir dir;
-  PdfSpec spec;
-  spec.pages = 2;
-  spec.xref_stream = c.xref_stream;
-  spec.indirect_annots = c.indirect_annots;
-  spec.form_with_field = c.form_with_field;
-  spec.info = true;
-  Stamped s = StampDocument(dir, spec, nullptr, nullptr);
+  PdfLayout layout;
+  layout.pages = 2;
+  layout.xref_stream = c.xref_stream;
+  layout.indirect_annots = c.indirect_annots;
+  layout.form_with_field = c.form_with_field;
+  layout.info = true;
+  Stamped s = StampDocument(dir, layout, nullptr, nullptr);
   const long long update_start = static_cast<long long>(s.input.size());
 
   QPDFObjectHandle page_before = s.before->getAllPages()[0];
@@ -151,7 +151,7 @@ class StampTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(StampTexts, ReasonAndFieldNameComeBackAsGiven) {
   const TextCase& c = GetParam();
   TempDir dir;
-  Stamped s = StampDocument(dir, PdfSpec{}, c.reason, c.field);
+  Stamped s = StampDocument(dir, PdfLayout{}, c.reason, c.field);
   QPDFObjectHandle widget = LastField(*s.after);
   EXPECT_EQ(widget.getKey("/T").getUTF8Value(), c.field != nullptr ? c.field : "Signature1");
   QPDFObjectHandle signature = widget.getKey("/V");
