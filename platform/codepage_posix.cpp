@@ -12,6 +12,8 @@
 #include <string>
 #include <type_traits>
 
+#include "utf8_pieces.h"
+
 namespace platform {
 namespace {
 
@@ -168,13 +170,6 @@ std::string FromWide(const std::u32string& wide, const std::string& to, char fal
   return writer.Finish();
 }
 
-bool IsAscii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
 // The locale variables' values, each followed by a line break: what decides
 // the code set. False when they do not fit in |size| bytes.
 bool LocaleEnvironment(char* key, size_t size, size_t* length) {
@@ -243,7 +238,7 @@ std::string NarrowCodeSet() {
 // Every code set a locale can name is ASCII-compatible, so ASCII text needs
 // no conversion at all.
 std::string NarrowToUtf8(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
+  if (internal::IsAscii(text)) return std::string(text);
   return FromWide(ToWide(text, NarrowCodeSet()), kUtf8, '?');
 }
 
@@ -252,22 +247,14 @@ std::string Utf8ToNarrow(std::string_view text) {
 }
 
 std::string Utf8ToNarrowUpTo(std::string_view text, size_t limit) {
-  if (IsAscii(text))
+  if (internal::IsAscii(text))
     return std::string(text.substr(0, limit == std::string::npos ? limit : limit + 1));
-  // Piece by piece, each cut before a byte that starts a character (or is
-  // plain ASCII), so that no sequence is split and every piece decodes as it
-  // would within the whole text.
+  // Piece by piece, no sequence split (Utf8PieceEnd).
   constexpr size_t kPiece = 1024;
   NarrowWriter writer(NarrowCodeSet(), '?');
   size_t pos = 0;
   while (pos < text.size() && writer.size() <= limit) {
-    size_t end = std::min(pos + kPiece, text.size());
-    const size_t hard = end;
-    while (end < text.size() && end > pos &&
-           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-      --end;
-    }
-    if (end == pos) end = hard;  // only continuation bytes: each stands alone
+    const size_t end = internal::Utf8PieceEnd(text, pos, kPiece);
     for (char32_t c : ToWide(text.substr(pos, end - pos), kUtf8)) {
       if (writer.size() > limit) break;
       writer.Put(c);

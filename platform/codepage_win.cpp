@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "utf8_pieces.h"
+#include "win_support.h"
 
 namespace platform {
 namespace {
@@ -21,27 +23,10 @@ constexpr CodePageName kNames[] = {
     {kGb18030CodePage, "GB18030"},
 };
 
-bool IsAscii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
-// Both conversions go through UTF-16 as Windows programs do.
-std::wstring ToWide(std::string_view text, UINT code_page) {
-  if (text.empty()) return {};
-  const int in = static_cast<int>(text.size());
-  const int n = MultiByteToWideChar(code_page, 0, text.data(), in, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), in, wide.data(), n);
-  return wide;
-}
-
-// Never a best-fit look-alike: a character the code page lacks becomes its
-// default character, "?", as the header promises. UTF-8 and GB18030 lack
-// none, and take no such flag.
+// Both conversions go through UTF-16 as Windows programs do (win::Widen on
+// the way in). Never a best-fit look-alike: a character the code page lacks
+// becomes its default character, "?", as the header promises. UTF-8 and
+// GB18030 lack none, and take no such flag.
 std::string FromWide(std::wstring_view wide, UINT code_page) {
   if (wide.empty()) return {};
   const bool whole_unicode = code_page == CP_UTF8 || code_page == kGb18030CodePage;
@@ -63,13 +48,7 @@ std::string FromWide(std::wstring_view wide, UINT code_page) {
     }
     wide = collapsed;
   }
-  const int in = static_cast<int>(wide.size());
-  const int n =
-      WideCharToMultiByte(code_page, flags, wide.data(), in, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string narrow(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(code_page, flags, wide.data(), in, narrow.data(), n, nullptr, nullptr);
-  return narrow;
+  return win::Narrow(wide, code_page, flags);
 }
 
 }  // namespace
@@ -85,8 +64,8 @@ std::string NarrowCodeSet() {
 // Every ANSI code page writes ASCII as ASCII, so ASCII text needs no
 // conversion at all.
 std::string NarrowToUtf8(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
-  return FromWide(ToWide(text, GetACP()), CP_UTF8);
+  if (internal::IsAscii(text)) return std::string(text);
+  return FromWide(win::Widen(text, GetACP()), CP_UTF8);
 }
 
 std::string Utf8ToNarrow(std::string_view text) {
@@ -94,26 +73,18 @@ std::string Utf8ToNarrow(std::string_view text) {
 }
 
 std::string Utf8ToNarrowUpTo(std::string_view text, size_t limit) {
-  if (IsAscii(text)) {
+  if (internal::IsAscii(text)) {
     return std::string(text.substr(0, limit == std::string::npos ? limit : limit + 1));
   }
-  // Piece by piece, each cut before a byte that starts a character (or is
-  // plain ASCII), so that no sequence is split and every piece decodes as it
-  // would within the whole text; the ANSI code pages keep no state from one
-  // character to the next.
+  // Piece by piece, no sequence split (Utf8PieceEnd); the ANSI code pages
+  // keep no state from one character to the next.
   constexpr size_t kPiece = 1024;
   const UINT code_page = GetACP();
   std::string result;
   size_t pos = 0;
   while (pos < text.size() && result.size() <= limit) {
-    size_t end = std::min(pos + kPiece, text.size());
-    const size_t hard = end;
-    while (end < text.size() && end > pos &&
-           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-      --end;
-    }
-    if (end == pos) end = hard;  // only continuation bytes: each stands alone
-    result += FromWide(ToWide(text.substr(pos, end - pos), CP_UTF8), code_page);
+    const size_t end = internal::Utf8PieceEnd(text, pos, kPiece);
+    result += FromWide(win::Widen(text.substr(pos, end - pos), CP_UTF8), code_page);
     pos = end;
   }
   return result;

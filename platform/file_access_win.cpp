@@ -90,24 +90,6 @@ bool IsValidPart(std::wstring_view part) {
   return !IsDeviceName(part);
 }
 
-std::string Utf8Of(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int in = static_cast<int>(text.size());
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), in, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), in, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring WideOfUtf8(std::string_view text) {
-  if (text.empty()) return {};
-  const int in = static_cast<int>(text.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), in, nullptr, 0);
-  std::wstring out(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), in, out.data(), n);
-  return out;
-}
-
 bool FailWithStatus(NTSTATUS status) {
   errno = win::ErrnoOfStatus(status);
   return false;
@@ -660,8 +642,8 @@ bool StagedFile::Steps::StageIn(StagedFile* f, Handle* dir, const std::wstring& 
   if (fd < 0) return false;
   f->folder_ = reinterpret_cast<intptr_t>(dir->Release());
   f->fd_ = fd;
-  f->temp_ = Utf8Of(temp);
-  f->leaf_ = Utf8Of(leaf);  // exact, whatever the ANSI code page holds
+  f->temp_ = win::Narrow(temp, CP_UTF8);
+  f->leaf_ = win::Narrow(leaf, CP_UTF8);  // exact, whatever the ANSI code page holds
   f->policy_ = options.policy;
   f->replaces_ = replaces;
   f->attributes_ = attributes;
@@ -681,7 +663,7 @@ bool StagedFile::Commit() {
   };
   const HANDLE file = win::HandleOfFd(fd_);
   const HANDLE dir = Steps::Folder(this);
-  const std::wstring leaf = WideOfUtf8(leaf_);
+  const std::wstring leaf = win::Widen(leaf_, CP_UTF8);
   if (!file) return fail();
   if (!FlushFileBuffers(file)) {
     errno = win::ErrnoOf(GetLastError());

@@ -4,19 +4,10 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "win_support.h"
 
 namespace platform {
 namespace {
-
-std::wstring WideFromUtf8(const char* text) {
-  if (!text || !*text) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
-  wide.resize(static_cast<size_t>(n - 1));  // without the terminator
-  return wide;
-}
 
 // A service's window station shows nothing, and a box there would wait for
 // ever for a click no one can give.
@@ -47,8 +38,8 @@ void WriteLine(const char* text, const char* caption) {
 void ShowMessageBox(const char* text, const char* caption) {
   if (CanShowWindows()) {
     try {
-      const std::wstring wide_text = WideFromUtf8(text);
-      const std::wstring wide_caption = WideFromUtf8(caption);
+      const std::wstring wide_text = win::Widen(text ? text : "", CP_UTF8);
+      const std::wstring wide_caption = win::Widen(caption ? caption : "", CP_UTF8);
       // Modal to the caller's active window, if it has one, as the
       // framework's message boxes are.
       const int answer = MessageBoxW(GetActiveWindow(), wide_text.c_str(), wide_caption.c_str(),

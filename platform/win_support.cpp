@@ -94,14 +94,27 @@ bool WidenAnsi(std::string_view text, std::wstring* wide) {
   return true;
 }
 
-std::string NarrowAnsi(std::wstring_view text) {
-  if (text.empty()) return {};
+std::string NarrowAnsi(std::wstring_view text) { return Narrow(text, CP_ACP); }
+
+std::wstring Widen(std::string_view text, UINT code_page) {
+  if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX)) return {};
   const int in = static_cast<int>(text.size());
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), in, nullptr, 0, nullptr, nullptr);
+  const int n = MultiByteToWideChar(code_page, 0, text.data(), in, nullptr, 0);
   if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), in, out.data(), n, nullptr, nullptr);
-  return out;
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), in, wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view text, UINT code_page, DWORD flags) {
+  if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX)) return {};
+  const int in = static_cast<int>(text.size());
+  const int n =
+      WideCharToMultiByte(code_page, flags, text.data(), in, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string narrow(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(code_page, flags, text.data(), in, narrow.data(), n, nullptr, nullptr);
+  return narrow;
 }
 
 int ErrnoOf(DWORD error) {

@@ -23,6 +23,15 @@ bool WidenAnsi(std::string_view text, std::wstring* wide);
 // UTF-16 |text| in the ANSI code page (exact for what WidenAnsi gave).
 std::string NarrowAnsi(std::wstring_view text);
 
+// |text| in |code_page| as UTF-16, a byte sequence invalid there read as
+// U+FFFD; empty when the text is empty or cannot be converted.
+std::wstring Widen(std::string_view text, UINT code_page);
+
+// UTF-16 |text| in |code_page|, WideCharToMultiByte's |flags| given; a
+// character the code page lacks becomes its default character. Empty when
+// the text is empty or cannot be converted.
+std::string Narrow(std::wstring_view text, UINT code_page, DWORD flags = 0);
+
 // The errno value for a Win32 error code, and for an NTSTATUS.
 int ErrnoOf(DWORD error);
 int ErrnoOfStatus(NTSTATUS status);
