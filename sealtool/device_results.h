@@ -26,24 +26,37 @@ void CheckKey(int result, const char* call);
 void CheckPki(int result, const char* call);
 
 // Calls |fill| with a buffer and its in/out length, growing the buffer to
-// the size the library asks for with |too_small|; |check| words any other
-// failure.
+// the size the library asks for with |too_small|. Stores the library's last
+// result in |*result| and, when it is 0 (success), cuts |*buffer| to the
+// length given back. Returns false when the library kept asking for more;
+// throws nothing, for callers that must not (signing callbacks).
+template <typename Call>
+bool CallGrowing(size_t initial, int too_small, Call fill, Bytes* buffer, int* result) {
+  buffer->assign(initial, 0);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int length = static_cast<int>(buffer->size());
+    *result = fill(buffer->data(), &length);
+    if (*result == too_small && length > static_cast<int>(buffer->size())) {
+      buffer->resize(static_cast<size_t>(length));
+      continue;
+    }
+    if (*result == 0) buffer->resize(static_cast<size_t>(length));
+    return true;
+  }
+  return false;
+}
+
+// CallGrowing for callers that throw: |check| words any failure.
 template <typename Call>
 Bytes GrowToFit(const char* call, size_t initial, int too_small, void (*check)(int, const char*),
                 Call fill) {
-  Bytes buffer(initial);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int length = static_cast<int>(buffer.size());
-    const int result = fill(buffer.data(), &length);
-    if (result == too_small && length > static_cast<int>(buffer.size())) {
-      buffer.resize(static_cast<size_t>(length));
-      continue;
-    }
-    check(result, call);
-    buffer.resize(static_cast<size_t>(length));
-    return buffer;
+  Bytes buffer;
+  int result = 0;
+  if (!CallGrowing(initial, too_small, fill, &buffer, &result)) {
+    throw Failure(std::string(call) + ": the result does not fit");
   }
-  throw Failure(std::string(call) + ": the result does not fit");
+  check(result, call);
+  return buffer;
 }
 
 template <typename Call>

@@ -57,21 +57,20 @@ class PfxSigner : public StampSigner {
   int Sign(const unsigned char* data, size_t length, unsigned char* signature,
            int* signature_length) noexcept override {
     try {
-      Bytes out(1024);
-      int out_length = static_cast<int>(out.size());
-      int result = PkiPfxSign(credential_.get(), credential_.size(), data, static_cast<int>(length),
-                              out.data(), &out_length);
-      if (result == QENPKI_ERR_BUFFER_TOO_SMALL && out_length > static_cast<int>(out.size())) {
-        out.resize(static_cast<size_t>(out_length));
-        result = PkiPfxSign(credential_.get(), credential_.size(), data, static_cast<int>(length),
-                            out.data(), &out_length);
-      }
+      Bytes out;
+      int result = QENPKI_ERR_BUFFER_TOO_SMALL;
+      CallGrowing(
+          1024, QENPKI_ERR_BUFFER_TOO_SMALL,
+          [&](unsigned char* buffer, int* buffer_length) {
+            return PkiPfxSign(credential_.get(), credential_.size(), data, static_cast<int>(length),
+                              buffer, buffer_length);
+          },
+          &out, &result);
       if (result != QENPKI_OK) {
         error_ = std::string("PkiPfxSign: ") + PkiResultText(result) + " (" +
                  std::to_string(result) + ")";
         return result;
       }
-      out.resize(static_cast<size_t>(out_length));
       return Deliver(out, signature, signature_length, &error_);
     } catch (const std::exception& e) {
       error_ = e.what();
@@ -148,18 +147,18 @@ class TokenSigner : public StampSigner {
   int Sign(const unsigned char* data, size_t length, unsigned char* signature,
            int* signature_length) noexcept override {
     try {
-      Bytes raw(ec_ ? kMaxRawEcdsa : 1024);
-      int raw_length = static_cast<int>(raw.size());
-      int result = KeySignData(data, static_cast<int>(length), raw.data(), &raw_length);
-      if (result == CKR_BUFFER_TOO_SMALL && raw_length > static_cast<int>(raw.size())) {
-        raw.resize(static_cast<size_t>(raw_length));
-        result = KeySignData(data, static_cast<int>(length), raw.data(), &raw_length);
-      }
+      Bytes raw;
+      int result = CKR_BUFFER_TOO_SMALL;
+      CallGrowing(
+          ec_ ? kMaxRawEcdsa : 1024, CKR_BUFFER_TOO_SMALL,
+          [&](unsigned char* buffer, int* buffer_length) {
+            return KeySignData(data, static_cast<int>(length), buffer, buffer_length);
+          },
+          &raw, &result);
       if (result != CKR_OK) {
         error_ = std::string("the key device could not sign: ") + KeyResultText(result);
         return result;
       }
-      raw.resize(static_cast<size_t>(raw_length));
       if (!ec_) return Deliver(raw, signature, signature_length, &error_);
       Bytes der;
       if (!RawEcdsaToDer(raw.data(), raw.size(), &der)) {
