@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "sealcore.h"
 
 namespace {
@@ -36,18 +37,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kFileSize = size_t{256} << 20;
 constexpr char kData[] = "mixed.bin";
-char g_dir[] = "/tmp/sealkit-archive-bench-XXXXXX";
-
-void RemoveScratch() {
-  std::error_code ignored;
-  fs::remove_all(g_dir, ignored);
-}
-
-void OnSignal(int sig) {
-  RemoveScratch();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
 
 // Text of a few hundred distinct words, runs of one byte, and incompressible
 // noise, in blocks of a few KiB: deflate sees matches of every length.
@@ -164,7 +153,7 @@ void ZipInfoZip(benchmark::State& state) {
 
 // Both extract the same archive, made by Info-ZIP, into a fresh directory.
 void FreshOut() {
-  fs::current_path(g_dir);
+  fs::current_path(bench_support::ScratchFolder());
   fs::remove_all("out");
   fs::create_directory("out");
 }
@@ -178,7 +167,7 @@ void UnzipSealcore(benchmark::State& state) {
         fs::current_path("out");
       },
       [] { QENUnzip("../source.zip"); });
-  fs::current_path(g_dir);
+  fs::current_path(bench_support::ScratchFolder());
 }
 
 void UnzipInfoZip(benchmark::State& state) {
@@ -200,14 +189,7 @@ void PrintRatio(const char* work, const std::string& ours, const std::string& pe
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!mkdtemp(g_dir)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  std::atexit(RemoveScratch);
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
-  fs::current_path(g_dir);
+  if (!bench_support::EnterScratchFolder("sealkit-archive-bench")) return 1;
   WriteMixedFile(kData);
   Run(std::string("zip -q -6 source.zip ") + kData);
 
@@ -234,6 +216,6 @@ int main(int argc, char** argv) {
   PrintRatio("zip_256MiB", kZipOurs, kZipPeer);
   PrintRatio("unzip_256MiB", kUnzipOurs, kUnzipPeer);
   fs::current_path("/");
-  RemoveScratch();
+  bench_support::RemoveScratchFolder();
   return 0;
 }

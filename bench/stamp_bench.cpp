@@ -29,22 +29,12 @@
 #include <utility>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace {
 namespace fs = std::filesystem;
 
-char g_dir[] = "/tmp/sealkit-stamp-bench-XXXXXX";
 constexpr char kPassword[] = "bench-pass";
-
-void RemoveScratch() {
-  std::error_code ignored;
-  fs::remove_all(g_dir, ignored);
-}
-
-void OnSignal(int sig) {
-  RemoveScratch();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
 
 bool Run(const std::string& command) {
   if (std::system(command.c_str()) == 0) return true;
@@ -138,14 +128,7 @@ bool MakeInputs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!mkdtemp(g_dir)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  std::atexit(RemoveScratch);
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
-  fs::current_path(g_dir);
+  if (!bench_support::EnterScratchFolder("sealkit-stamp-bench")) return 1;
   if (!MakeInputs()) return 1;
 
   const std::vector<int> sizes = {100, 1000};
@@ -199,6 +182,6 @@ int main(int argc, char** argv) {
   }
   std::printf("key operation: sealtool pfx sign = %.1f ms cpu\n", key);
   fs::current_path("/");
-  RemoveScratch();
+  bench_support::RemoveScratchFolder();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "sample_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,19 @@ std::string EncodeSample(const std::string& name, const std::string& pin) {
     throw std::runtime_error("QENCreateSIGN");
   }
   return std::string(out.begin(), out.begin() + length);
+}
+
+std::string PinOf(const SignInfoRecord& record) {
+  return std::string(record.PIN, strnlen(record.PIN, sizeof record.PIN));
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::unique_ptr<SignInfoRecord> DecodeSample(const std::string& bytes) {

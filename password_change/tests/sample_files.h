@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sealcore.h"
 
@@ -17,6 +18,11 @@ namespace testing_samples {
 std::string EncodeSample(const std::string& name, const std::string& pin);
 // The decoded record, or null when QENExtractSignInfo refuses the bytes.
 std::unique_ptr<SignInfoRecord> DecodeSample(const std::string& bytes);
+
+// The record's password, up to its first zero byte.
+std::string PinOf(const SignInfoRecord& record);
+// The names in |folder|, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -21,20 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing_samples::DecodeSample;
 using testing_samples::EncodeSample;
+using testing_samples::Entries;
+using testing_samples::PinOf;
 using testing_samples::ReadFile;
 using testing_samples::TempFolder;
 using testing_samples::WriteFile;
-
-std::string PinOf(const SignInfoRecord& record) {
-  return std::string(record.PIN, strnlen(record.PIN, sizeof record.PIN));
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class SignSampleFilePosix : public ::testing::Test {
  protected:
