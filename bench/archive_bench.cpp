@@ -27,9 +27,9 @@
 #include <map>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "scratch_folder.h"
+#include "shuffled_rounds.h"
 #include "sealcore.h"
 
 namespace {
@@ -201,18 +201,8 @@ int main(int argc, char** argv) {
         benchmark::kMillisecond);
   }
 
-  // Three rounds of each by default, in shuffled order so that a change in
-  // the machine's load during the run falls on both sides of a pair alike.
-  // Flags given on the command line come later and win (scripts/bench asks
-  // for five repetitions).
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=3";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  // Three rounds of each by default; scripts/bench asks for five.
+  bench_support::RunShuffledRounds(argc, argv, 3);
   PrintRatio("zip_256MiB", kZipOurs, kZipPeer);
   PrintRatio("unzip_256MiB", kUnzipOurs, kUnzipPeer);
   fs::current_path("/");

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "scratch_folder.h"
+#include "shuffled_rounds.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -153,17 +154,8 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
 
-  // Five rounds of each by default, shuffled so that a change in the
-  // machine's load falls on both sides of a pair alike; flags given on the
-  // command line come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {repetitions.data(), interleave.data()});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  // Five rounds of each by default.
+  bench_support::RunShuffledRounds(argc, argv, 5);
 
   const double key = MeanMs("key_operation/pfx_sign");
   for (int pages : sizes) {

@@ -13,27 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "sample_files.h"
+#include "sample_file_fixture.h"
 #include "sign_sample_file.h"
 
+namespace testing_samples {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_samples::DecodeSample;
-using testing_samples::EncodeSample;
-using testing_samples::Entries;
-using testing_samples::PinOf;
-using testing_samples::ReadFile;
-using testing_samples::TempFolder;
-using testing_samples::WriteFile;
 
-class SignSampleFilePosix : public ::testing::Test {
- protected:
-  void SetUp() override { WriteFile(sample_, EncodeSample("Li Lei", "old-pin")); }
-
-  TempFolder dir_;
-  const fs::path sample_ = dir_ / "a.sign";
-};
+using SignSampleFilePosix = SampleFileTest;
 
 // A FIFO without a writer would block an ordinary open for ever.
 TEST_F(SignSampleFilePosix, OpenRefusesAFifo) {
@@ -77,3 +65,4 @@ TEST_F(SignSampleFilePosix, RewriteKeepsOwnerModeAndLinks) {
 }
 
 }  // namespace
+}  // namespace testing_samples

@@ -13,26 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "sample_files.h"
+#include "sample_file_fixture.h"
 
+namespace testing_samples {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_samples::DecodeSample;
-using testing_samples::EncodeSample;
-using testing_samples::Entries;
-using testing_samples::PinOf;
-using testing_samples::ReadFile;
-using testing_samples::TempFolder;
-using testing_samples::WriteFile;
 
-class SignSampleFile : public ::testing::Test {
- protected:
-  void SetUp() override { WriteFile(sample_, EncodeSample("Li Lei", "old-pin")); }
-
-  TempFolder dir_;
-  const fs::path sample_ = dir_ / "a.sign";
-};
+using SignSampleFile = SampleFileTest;
 
 TEST_F(SignSampleFile, OpenOutcomes) {
   fs::create_directory(dir_ / "folder");
@@ -179,3 +167,4 @@ TEST_F(SignSampleFile, WriteRefusals) {
 }
 
 }  // namespace
+}  // namespace testing_samples

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "scratch_folder.h"
 
 namespace platform_test {
@@ -30,6 +32,17 @@ class AtomicFile : public ::testing::Test {
   // |name| in the folder, as the narrow path the functions take.
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<std::string> Entries() const { return platform_test::Entries(dir_); }
+
+  // Both replacing calls refuse |name| with |error| in errno.
+  void ExpectReplacementRefused(const std::string& name, int error) const {
+    SCOPED_TRACE(name);
+    errno = 0;
+    EXPECT_FALSE(platform::ReplaceFileAtomically(Path(name), "new", 3));
+    EXPECT_EQ(errno, error);
+    errno = 0;
+    EXPECT_FALSE(platform::CreateOrReplaceFileAtomically(Path(name), "new", 3, 0600));
+    EXPECT_EQ(errno, error);
+  }
 
   fs::path dir_;
 };

@@ -79,15 +79,7 @@ TEST_F(AtomicFile, ReplacesNoLinkFifoOrDevice) {
   if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
     cases.push_back({"null", EINVAL});
   }
-  for (const auto& [name, error] : cases) {
-    SCOPED_TRACE(name);
-    errno = 0;
-    EXPECT_FALSE(platform::ReplaceFileAtomically(Path(name), "new", 3));
-    EXPECT_EQ(errno, error);
-    errno = 0;
-    EXPECT_FALSE(platform::CreateOrReplaceFileAtomically(Path(name), "new", 3, 0600));
-    EXPECT_EQ(errno, error);
-  }
+  for (const auto& [name, error] : cases) ExpectReplacementRefused(name, error);
   close(reader);
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));

@@ -73,15 +73,7 @@ TEST_F(AtomicFile, ReplacesRegularWritableFilesOnly) {
   platform_test::MakeReadOnly(dir_ / "readonly.sign");
   fs::create_directory(dir_ / "folder");
   const std::pair<const char*, int> cases[] = {{"readonly.sign", EACCES}, {"folder", EISDIR}};
-  for (const auto& [name, error] : cases) {
-    SCOPED_TRACE(name);
-    errno = 0;
-    EXPECT_FALSE(platform::ReplaceFileAtomically(Path(name), "new", 3));
-    EXPECT_EQ(errno, error);
-    errno = 0;
-    EXPECT_FALSE(platform::CreateOrReplaceFileAtomically(Path(name), "new", 3, 0600));
-    EXPECT_EQ(errno, error);
-  }
+  for (const auto& [name, error] : cases) ExpectReplacementRefused(name, error);
   EXPECT_EQ(Get(dir_ / "readonly.sign"), "ro");
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "readonly.sign"}));

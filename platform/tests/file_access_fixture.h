@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "platform/file_access.h"
@@ -37,6 +39,22 @@ class FileAccess : public ::testing::Test {
   static int Open(const std::string& path, bool make) {
     std::string failed;
     return platform::OpenBelowCurrentDirectory(path, make, &failed);
+  }
+
+  // A path whose make-open must fail, and the directory level the chain
+  // walk must name for it ("" for none).
+  struct FailedOpen {
+    const char* path;
+    const char* failed;
+  };
+  static void ExpectFailedOpens(std::initializer_list<FailedOpen> cases) {
+    for (const FailedOpen& c : cases) {
+      std::string failed;
+      errno = 0;
+      EXPECT_EQ(platform::OpenBelowCurrentDirectory(c.path, true, &failed), -1) << c.path;
+      EXPECT_NE(errno, 0) << c.path;
+      EXPECT_EQ(failed, c.failed) << c.path;
+    }
   }
 
   fs::path saved_;

@@ -65,21 +65,11 @@ TEST_F(FileAccess, NamesTheFirstDirectoryBehindALink) {
   fs::create_directory("d");
   fs::create_symlink(outside_ / "nowhere", "dangling");
   fs::create_directory_symlink("d", "inner");
-  const struct {
-    const char* path;
-    const char* failed;
-  } cases[] = {
+  ExpectFailedOpens({
       {"dangling/x.txt", ""},
       {"dangling/a/x.txt", "dangling/a"},
       {"inner/a/x.txt", "inner/a"},
-  };
-  for (const auto& c : cases) {
-    std::string failed;
-    errno = 0;
-    EXPECT_EQ(platform::OpenBelowCurrentDirectory(c.path, true, &failed), -1) << c.path;
-    EXPECT_NE(errno, 0) << c.path;
-    EXPECT_EQ(failed, c.failed) << c.path;
-  }
+  });
   EXPECT_FALSE(fs::exists(outside_ / "nowhere"));
   EXPECT_TRUE(fs::is_empty("d"));
 }

@@ -46,23 +46,13 @@ TEST_F(FileAccess, NamesTheFirstDirectoryWithoutAParent) {
   Put("file", "x");
   fs::create_directory("d");
   Put("d/file", "x");
-  const struct {
-    const char* path;
-    const char* failed;
-  } cases[] = {
+  ExpectFailedOpens({
       {"file/x.txt", ""},
       {"file/a/x.txt", "file/a"},
       {"file/a/b/x.txt", "file/a"},
       {"d/file/a/x.txt", "d/file/a"},
       {"d/./file/a/x.txt", "d/./file/a"},
-  };
-  for (const auto& c : cases) {
-    std::string failed;
-    errno = 0;
-    EXPECT_EQ(platform::OpenBelowCurrentDirectory(c.path, true, &failed), -1) << c.path;
-    EXPECT_NE(errno, 0) << c.path;
-    EXPECT_EQ(failed, c.failed) << c.path;
-  }
+  });
   EXPECT_EQ(Get("file"), "x");
   EXPECT_EQ(Get("d/file"), "x");
 }

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "eastern_time.h"
+#include "test_support/eastern_time.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -18,11 +18,11 @@ class FileTimes : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    entered_ = platform_test::EnterEasternTime(&why);
+    entered_ = test_support::EnterEasternTime(&why);
     if (!entered_) GTEST_SKIP() << why;
   }
   void TearDown() override {
-    if (entered_) platform_test::LeaveEasternTime();
+    if (entered_) test_support::LeaveEasternTime();
   }
 
  private:

@@ -4,13 +4,18 @@
 #include <p11-kit/pkcs11.h>
 
 #include "qenhtukey.h"
-#include "test_environment.h"
+#include "test_support/environment.h"
 
 namespace {
 
 TEST(DefaultModule, NoneOnWindowsUntilTheVariableNamesOne) {
+  // Not set, then set and empty.
   for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-    qenhtukey_test::SetVariable("SEALKIT_PKCS11_MODULE", value);
+    if (value == nullptr) {
+      test_support::UnsetEnvironment("SEALKIT_PKCS11_MODULE");
+    } else {
+      test_support::SetEnvironment("SEALKIT_PKCS11_MODULE", value);
+    }
     EXPECT_EQ(static_cast<int>(CKR_LIBRARY_LOAD_FAILED), KeyCheckExist());
     int handle = 0;
     EXPECT_EQ(static_cast<int>(CKR_LIBRARY_LOAD_FAILED), KeyConnect(&handle));

@@ -11,20 +11,21 @@
 #include <system_error>
 
 #include "qenhtukey.h"
-#include "test_environment.h"
+#include "test_support/environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qenhtukey_test::SetVariable;
+using test_support::SetEnvironment;
+using test_support::UnsetEnvironment;
 
 class ModuleTest : public testing::Test {
  protected:
-  void SetUp() override { SetVariable("SEALKIT_PKCS11_TOKEN", nullptr); }
-  void TearDown() override { SetVariable("SEALKIT_PKCS11_MODULE", nullptr); }
+  void SetUp() override { UnsetEnvironment("SEALKIT_PKCS11_TOKEN"); }
+  void TearDown() override { UnsetEnvironment("SEALKIT_PKCS11_MODULE"); }
 
   static int CheckWith(const std::string& module) {
-    SetVariable("SEALKIT_PKCS11_MODULE", module.c_str());
+    SetEnvironment("SEALKIT_PKCS11_MODULE", module.c_str());
     return KeyCheckExist();
   }
 };

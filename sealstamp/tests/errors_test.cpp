@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct ErrorCase {
   // Changes the call; |in_dir| holds the input, |out_dir| the output.
   std::function<void(Call&, const TempDir& in_dir, const TempDir& out_dir)> arrange;
 };
+
+// Test listings name a case rather than dump its bytes.
+void PrintTo(const ErrorCase& e, std::ostream* os) { *os << e.name; }
 
 std::string ValidPdf(const TempDir& dir, PdfLayout layout = PdfLayout{}) {
   const std::string path = dir.File("made.pdf");

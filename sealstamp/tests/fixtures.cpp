@@ -14,16 +14,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+
+#include "test_support/temp_folder.h"
 
 namespace sealstamp_test {
 
 namespace {
 
-constexpr char kTempTemplate[] = "/tmp/sealstamp-test-XXXXXX";
 constexpr int kHugeExtensionSize = 600000;
 
 std::string Fmt(double v) {
@@ -97,14 +100,12 @@ void SetBoxes(const PdfLayout& layout, QPDFObjectHandle holder) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  char name[sizeof(kTempTemplate)];
-  std::snprintf(name, sizeof(name), "%s", kTempTemplate);
-  if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = name;
-}
+TempDir::TempDir() : path_(test_support::MakeTempFolder("sealstamp-test-").string()) {}
 
-TempDir::~TempDir() { RunCommand("rm -rf " + Quote(path_)); }
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
 
 std::vector<std::string> TempDir::Names() const {
   std::vector<std::string> names;

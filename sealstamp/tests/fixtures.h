@@ -14,8 +14,9 @@
 
 namespace sealstamp_test {
 
-// A folder of its own under the system's temporary folder, removed with
-// everything in it when the object goes.
+// A folder of its own under the system's temporary folder
+// (test_support::MakeTempFolder), removed with everything in it when the
+// object goes.
 class TempDir {
  public:
   TempDir();

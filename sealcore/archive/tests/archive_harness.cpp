@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "test_support/eastern_time.h"
 #include "test_support/temp_folder.h"
 
 namespace archive_test {
@@ -26,7 +27,7 @@ const fs::path& FixtureFolder() {
 
 void ScratchTest::SetUp() {
   std::string why;
-  ASSERT_TRUE(EnterTestTimeZone(&why)) << why;
+  ASSERT_TRUE(test_support::EnterEasternTime(&why)) << why;
   FixtureFolder();
   saved_cwd_ = fs::current_path().string();
   root_ = fs::canonical(test_support::MakeTempFolder("sealkit-archive-")).generic_string();
@@ -36,6 +37,7 @@ void ScratchTest::SetUp() {
 }
 
 void ScratchTest::TearDown() {
+  test_support::LeaveEasternTime();
   fs::current_path(saved_cwd_);
   std::error_code ignored;
   if (!root_.empty()) fs::remove_all(root_, ignored);

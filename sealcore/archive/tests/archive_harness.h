@@ -21,20 +21,17 @@
 
 namespace archive_test {
 
-// A time zone with daylight saving, spelled as a POSIX rule so that it needs
-// no zone database: a DOS date read as UTC, or without the DST rule, is off
-// by hours and shows. Windows takes its zone from the system instead (under
-// wine from the TZ it starts with, America/New_York for these tests).
-constexpr char kTimeZone[] = "EST5EDT,M3.2.0,M11.1.0";
-
-// A moment with an odd second, in summer time in kTimeZone, and one in
+// Every test runs in US Eastern time (test_support/eastern_time.h), where a
+// DOS date read as UTC, or without the daylight-saving rule, is off by
+// hours. A moment with an odd second in summer time there, and one in
 // winter time.
 constexpr time_t kSummer = 1623779159;  // 2021-06-15 13:45:59 EDT
 constexpr time_t kWinter = 1610736358;  // 2021-01-15 13:45:58 EST
 
-// Each test runs in a fresh directory: |root| holds the work directory
-// (the current directory during the test) and nothing else but what a test
-// puts there, so anything written outside the work directory can be seen.
+// Each test runs in US Eastern time and in a fresh directory: |root| holds
+// the work directory (the current directory during the test) and nothing
+// else but what a test puts there, so anything written outside the work
+// directory can be seen.
 class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -116,10 +113,6 @@ std::set<std::string> Tree(const std::string& dir);
 // Deterministic test data: |size| bytes mixing text, runs and noise, so
 // that deflate has work of every kind.
 std::string MixedBytes(size_t size, unsigned seed);
-
-// What each system does for ScratchTest: puts the process in kTimeZone or
-// checks that it is there (false with |why| set when it is not).
-bool EnterTestTimeZone(std::string* why);
 
 }  // namespace archive_test
 

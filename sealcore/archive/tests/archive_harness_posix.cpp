@@ -39,12 +39,6 @@ std::string ReadToEndAndClose(int fd) {
 
 }  // namespace
 
-bool EnterTestTimeZone(std::string*) {
-  setenv("TZ", kTimeZone, 1);
-  tzset();
-  return true;
-}
-
 std::string CaptureStdout(const std::function<int()>& call, ChildLimits limits) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {

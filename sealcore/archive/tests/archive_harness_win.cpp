@@ -39,23 +39,6 @@ HANDLE OpenForTimes(const std::string& path, DWORD access) {
 
 }  // namespace
 
-// Windows has no TZ rule of its own to set: the zone is the system's, which
-// wine takes from the TZ it starts with.
-bool EnterTestTimeZone(std::string* why) {
-  TIME_ZONE_INFORMATION zone{};
-  const DWORD kind = GetTimeZoneInformation(&zone);
-  const bool eastern = kind != TIME_ZONE_ID_INVALID && zone.Bias == 300 &&
-                       zone.DaylightBias == -60 && zone.DaylightDate.wMonth == 3 &&
-                       zone.DaylightDate.wDay == 2 && zone.StandardDate.wMonth == 11 &&
-                       zone.StandardDate.wDay == 1;
-  if (!eastern) {
-    *why =
-        "the system's time zone is not US Eastern time (under wine, start with "
-        "TZ=America/New_York)";
-  }
-  return eastern;
-}
-
 std::string CaptureStdout(const std::function<int()>& call, ChildLimits limits) {
   if (limits.max_file_size != 0 || limits.max_seconds != 0) {
     ADD_FAILURE() << "limits need a child process, which only POSIX systems give";

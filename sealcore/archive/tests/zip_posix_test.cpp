@@ -51,13 +51,7 @@ TEST_F(ZipPosixTest, KeepsNameBytesAsGiven) {
 TEST_F(ZipPosixTest, ReportsFailuresOnSpecialFilesAndKeepsTheOldArchive) {
   ASSERT_EQ(mkfifo("fifo", 0666), 0);
   const std::string long_path = "d/" + std::string(70000, 'n');
-  const struct {
-    const char* label;
-    std::string file;
-    std::string archive;
-    std::string lines;
-    const char* old;  // an archive there before, or nullptr
-  } cases[] = {
+  const std::vector<ZipFailure> cases = {
       {"a FIFO without a writer", "fifo", "fifo",
        "creating fifo.zip\nerror in opening fifo for reading\n", "fifo.zip"},
       {"a device without end", "/dev/zero", "zero",
@@ -70,18 +64,9 @@ TEST_F(ZipPosixTest, ReportsFailuresOnSpecialFilesAndKeepsTheOldArchive) {
       {"stored name too long", long_path, "long",
        "creating long.zip\nerror in opening " + long_path + " in zipfile\n", "long.zip"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    if (c.old) WriteFile(c.old, "the old archive");
-    const auto before = Tree(".");
-    ChildLimits limits;
-    limits.max_seconds = 20;
-    EXPECT_EQ(Zip(c.file, c.archive, limits), c.lines);
-    EXPECT_EQ(Tree("."), before);
-    if (c.old) {
-      EXPECT_EQ(ReadFile(c.old), "the old archive");
-    }
-  }
+  ChildLimits limits;
+  limits.max_seconds = 20;
+  ExpectZipFailures(cases, limits);
 }
 
 // Another name of the input, a symbolic link, is refused as the input's own

@@ -122,13 +122,7 @@ TEST_F(ZipTest, ReportsFailuresAndKeepsTheOldArchive) {
   WriteFile("data.txt", "abc");
   fs::create_directory("taken.zip");
   fs::create_directory("folder");
-  const struct {
-    const char* label;
-    std::string file;
-    std::string archive;
-    std::string lines;
-    const char* old;  // an archive there before, or nullptr
-  } cases[] = {
+  ExpectZipFailures({
       {"missing file", "missing.txt", "miss",
        "creating miss.zip\nerror in opening missing.txt for reading\n", "miss.zip"},
       {"a directory as file", "folder", "dir",
@@ -137,17 +131,7 @@ TEST_F(ZipTest, ReportsFailuresAndKeepsTheOldArchive) {
        nullptr},
       {"archive name taken by a directory", "data.txt", "taken", "error opening taken.zip\n",
        nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    if (c.old) WriteFile(c.old, "the old archive");
-    const auto before = Tree(".");
-    EXPECT_EQ(Zip(c.file, c.archive), c.lines);
-    EXPECT_EQ(Tree("."), before);
-    if (c.old) {
-      EXPECT_EQ(ReadFile(c.old), "the old archive");
-    }
-  }
+  });
 }
 
 // The input is opened before the archive is made, so zipping a file into

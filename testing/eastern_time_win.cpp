@@ -1,10 +1,10 @@
+#include "test_support/eastern_time.h"
+
 #include <windows.h>
 
 #include <string>
 
-#include "eastern_time.h"
-
-namespace platform_test {
+namespace test_support {
 
 bool EnterEasternTime(std::string* why) {
   TIME_ZONE_INFORMATION zone{};
@@ -25,4 +25,4 @@ bool EnterEasternTime(std::string* why) {
 
 void LeaveEasternTime() {}
 
-}  // namespace platform_test
+}  // namespace test_support

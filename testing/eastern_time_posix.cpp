@@ -1,11 +1,11 @@
+#include "test_support/eastern_time.h"
+
 #include <stdlib.h>
 #include <time.h>
 
 #include <string>
 
-#include "eastern_time.h"
-
-namespace platform_test {
+namespace test_support {
 namespace {
 
 bool g_had_tz = false;
@@ -32,4 +32,4 @@ void LeaveEasternTime() {
   tzset();
 }
 
-}  // namespace platform_test
+}  // namespace test_support
