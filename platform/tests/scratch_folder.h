@@ -7,22 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "test_support/temp_folder.h"
 
 namespace platform_test {
 
 namespace fs = std::filesystem;
 
 // A new folder below the system's temporary folder, |prefix| and random
-// digits naming it.
+// letters naming it.
 inline fs::path MakeScratchFolder(const std::string& prefix) {
-  std::random_device random;
-  for (;;) {
-    const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(random()));
-    if (fs::create_directory(folder)) return folder;
-  }
+  return test_support::MakeTempFolder(prefix);
 }
 
 inline void Put(const fs::path& p, const std::string& text) {
