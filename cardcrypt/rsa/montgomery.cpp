@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "rsa/montgomery_sse2.h"
 #include "rsa/montgomery_testing.h"
 #include "rsa/montgomery_x86.h"
 #include "platform/secure_zero.h"
@@ -147,6 +148,12 @@ class Montgomery {
   // Products and squarings since construction, the constructor's own not
   // counted.
   uint64_t products() const { return products_; }
+  // Which code forms them, for the trace.
+  MontgomeryProducts kernel() const {
+    if (MontgomeryAdxHasWords(kN) && adx_) return MontgomeryProducts::kAdx;
+    if (MontgomerySse2HasWords(kN) && sse2_) return MontgomeryProducts::kSse2;
+    return MontgomeryProducts::kPortable;
+  }
 
   // out := a * b / R mod m, for a, b below m. |out| may be |a| or |b|.
   // Finely integrated product scanning: column by column, the products of
@@ -164,6 +171,13 @@ class Montgomery {
       if (adx_) {
         ++products_;
         MontgomerySquareAdx<kN>(a, m_.w, m0inv_, scratch_.square);
+        return Reduce(scratch_.square + kN, out);
+      }
+    }
+    if constexpr (MontgomerySse2HasWords(kN)) {
+      if (sse2_) {
+        ++products_;
+        MontgomerySquareSse2<kN>(a, m_.w, m0inv_, scratch_.square);
         return Reduce(scratch_.square + kN, out);
       }
     }
@@ -212,6 +226,12 @@ class Montgomery {
     if constexpr (MontgomeryAdxHasWords(kN)) {
       if (adx_) {
         MontgomeryProductAdx<kN>(a, b, m_.w, m0inv_, scratch_.t);
+        return Reduce(scratch_.t, out);
+      }
+    }
+    if constexpr (MontgomerySse2HasWords(kN)) {
+      if (sse2_) {
+        MontgomeryProductSse2<kN>(a, b, m_.w, m0inv_, scratch_.t);
         return Reduce(scratch_.t, out);
       }
     }
@@ -287,6 +307,7 @@ class Montgomery {
   // Chosen once: the test switch is a thread_local, which costs a call to
   // read from a shared library.
   const bool adx_ = !tPortableOnly && MontgomeryAdxAvailable();
+  const bool sse2_ = !tPortableOnly && MontgomerySse2Available();
 };
 
 // table[index] into |out|, reading every entry and keeping one by a mask.
@@ -348,6 +369,7 @@ void PowModWords(const Montgomery<kN>& mont, const CBigNum& base, const Exponent
   mont.FromMontgomery(acc, x);
   FromWords(x, n, result);
   trace.multiplications = mont.products();
+  trace.products = mont.kernel();
   tTrace = trace;
 
   platform::SecureZero(table, sizeof table);

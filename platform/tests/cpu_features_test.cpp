@@ -32,6 +32,7 @@ struct FlagCase {
 };
 
 constexpr FlagCase kFlags[] = {
+    {"sse2", &platform::CpuFeatureSet::sse2},
     {"ssse3", &platform::CpuFeatureSet::ssse3},
     {"aes", &platform::CpuFeatureSet::aesni},
     {"avx2", &platform::CpuFeatureSet::avx2},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bn_oracle.h"
+#include "platform/cpu_features.h"
 
 namespace cardcrypt {
 namespace {
@@ -74,6 +75,35 @@ TEST_P(MontgomeryPaths, AgreesWithBnAtEverySize) {
     CBigNum out;
     ASSERT_TRUE(MontgomeryPowMod(CBigNum(5), CBigNum(), mod, &out));
     EXPECT_EQ(Hex(out), "1") << "x^0";
+  }
+}
+
+// The products the processor's instructions allow, at the sizes that have
+// such products (moduli of 512, 1024 and 1536 bits rounded up to words),
+// and the portable ones elsewhere and when the test asks for them.
+MontgomeryProducts FastestProducts(int bits) {
+  const int words = (bits + kMontgomeryWordBits - 1) / kMontgomeryWordBits;
+  const int rounded = words * kMontgomeryWordBits;
+  const bool common = rounded == 512 || rounded == 1024 || rounded == 1536;
+  const platform::CpuFeatureSet& cpu = platform::CpuFeatures();
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (common && cpu.bmi2 && cpu.adx) return MontgomeryProducts::kAdx;
+#elif defined(__i386__) && defined(__GNUC__)
+  if (common && cpu.sse2) return MontgomeryProducts::kSse2;
+#endif
+  (void)common;
+  (void)cpu;
+  return MontgomeryProducts::kPortable;
+}
+
+TEST_P(MontgomeryPaths, RunsTheProductsThisProcessorAllows) {
+  for (int bits : {481, 512, 513, 993, 1024, 1025, 1500, 1530, 200}) {
+    const Bn m = RandomBits(bits, /*odd=*/true, /*top=*/true);
+    CBigNum out;
+    ASSERT_TRUE(MontgomeryPowMod(CBigNum(3), CBigNum(65537), FromBn(m.get()), &out));
+    const MontgomeryProducts expected =
+        GetParam() ? MontgomeryProducts::kPortable : FastestProducts(bits);
+    EXPECT_EQ(LastMontgomeryTrace().products, expected) << bits << " bits";
   }
 }
 

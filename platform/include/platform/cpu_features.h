@@ -11,6 +11,7 @@
 namespace platform {
 
 struct CpuFeatureSet {
+  bool sse2 = false;  // always true on x86-64, whose baseline it is
   bool ssse3 = false;
   bool aesni = false;  // AESENC and its kin on 128-bit registers
   bool avx2 = false;
