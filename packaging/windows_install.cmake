@@ -14,3 +14,6 @@ foreach(entry ${sealkit_libraries})
 endforeach()
 install(TARGETS sealtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sealkit)
+# What the static links put inside the DLLs and sealtool.exe, and its licences.
+install(FILES third_party_windows.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sealkit
+        RENAME THIRD-PARTY.txt)

@@ -11,7 +11,9 @@
 //    new sample is written unseen in the same folder, flushed to the disk and
 //    renamed over the old one, so any failure (at opening, in the middle of
 //    writing, a killed process) leaves the old file as it was and nothing
-//    else behind, and sets kWriteFailed. This needs a writable folder, not
+//    else behind, and sets kWriteFailed (a process killed in the instant of
+//    the final rename may leave a complete copy of the new sample under a
+//    hidden ".sealkit-" name beside it). This needs a writable folder, not
 //    only a writable file; it gives the sample a new inode (another hard
 //    link to the old file keeps the old sample); it keeps the file's owner,
 //    group and permission bits and refuses (kWriteFailed) when it cannot

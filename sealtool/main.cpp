@@ -1,7 +1,8 @@
 // sealtool: signature samples, key devices and credentials from a shell,
 // over libsealcore's public exports (as an integrator's program would use
 // them), OpenSSL for showing certificates, the password-change library
-// that sealpin uses too, and the stamping library for signed PDF documents.
+// that sealpin uses too, and the stamping library for signed PDF documents,
+// whose signers call the key and PKI libraries directly.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

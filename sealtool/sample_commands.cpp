@@ -234,8 +234,9 @@ std::vector<Command> SampleCommands() {
   std::vector<Command> commands = {
       {"create",
        "make a signature sample",
-       "Usage: sealtool create OUT.sign --user NAME [--image FILE] [--width N --height N]\n"
-       "                      [--cert FILE [--cert-type N]] [--force] [--pin-stdin]\n"
+       "Usage: sealtool create OUT.sign --user NAME [--image FILE]\n"
+       "                      [--width N --height N] [--cert FILE [--cert-type N]]\n"
+       "                      [--force] [--pin-stdin]\n"
        "Makes a signature sample. The password is asked for twice on a terminal, or\n"
        "read as one line of standard input (always with --pin-stdin).\n"
        "  --user NAME      the signer's name, at most " + std::to_string(SEALCORE_NAME_MAX_BYTES) + " bytes\n"
@@ -248,7 +249,8 @@ std::vector<Command> SampleCommands() {
        "The password takes 1 to 20 bytes; a line of over 1024 bytes is not read on.\n"
        "Names that are not valid text in the locale's code set, and names and\n"
        "passwords that the sample would give back changed (white space at either end,\n"
-       "runs of blanks), are refused; a password is otherwise kept byte for byte. Named input files must be regular files.\n"
+       "runs of blanks), are refused; a password is otherwise kept byte for byte.\n"
+       "Named input files must be regular files.\n"
        "A new file is made with mode 0600.\n",
        {{"user", true},
         {"image", true},

@@ -356,15 +356,24 @@ SEALCORE_API int SEALCORE_CALL QENHash2(const unsigned char* data, int length,
  *               "backup.tar.zip", "v1.2/out" gives "v1.zip"). The resulting
  *               name may have at most QEN_ARCHIVE_NAME_MAX bytes; a longer
  *               one is refused. An existing archive of that name (a regular
- *               file the caller may write) is replaced, keeping its
- *               permission bits; one reached through a symbolic link is
- *               replaced where the link leads. The archive may not be the
- *               file being stored, under any of its names.
+ *               file with a write permission bit, which the caller may
+ *               write; root included) is replaced, keeping its owner, group
+ *               and permission bits (one whose owner or group the caller
+ *               cannot give the new file is not replaced); one reached
+ *               through a symbolic link is replaced where the link leads.
+ *               The archive may not be the file being stored, under any of
+ *               its names.
  *
- * The archive is built under a temporary name (".sealkit-" and eight hex
- * digits) in the target's directory and takes the target's name only when
+ * The archive is built in the target's directory, which must be writable,
+ * as a file without a name (O_TMPFILE; where the file system cannot make
+ * one, and on Windows, a hidden file named ".sealkit-" and eight hex
+ * digits), flushed to the disk, and takes the target's name only when
  * complete: after any failure an existing archive is left as it was and no
- * new file remains.
+ * new file remains. A replacement is linked under a ".sealkit-" name and at
+ * once renamed over the target, so a process killed in that instant leaves
+ * the complete archive under the hidden name; one killed earlier leaves
+ * nothing, but in the fallback, where the unfinished hidden file stays.
+ * Another hard link to a replaced archive keeps the old one.
  *
  * Lines written, in this order, %s being the adjusted archive name or the
  * path as given:
@@ -408,12 +417,14 @@ SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveN
  * local time (to two seconds; a date with a field out of range, such as 30
  * February, is left unused).
  *
- * Each file is written under a temporary name (".sealkit-" and eight hex
- * digits) in its directory and takes its own name once its data is
- * complete, before the CRC check (so a CRC mismatch keeps the data). An
- * entry that fails leaves an existing file of its name as it was. The new
- * file has mode 0666 less the umask, or the permission bits of the file it
- * replaces; a file the caller may not write is not replaced.
+ * Each file is written in its directory as for QENZip (a file without a
+ * name, or a hidden ".sealkit-" one, flushed) and takes its own name once
+ * its data is complete, before the CRC check (so a CRC mismatch keeps the
+ * data). An entry that fails leaves an existing file of its name as it was.
+ * The new file has mode 0666 less the umask; a replaced one keeps its
+ * owner, group and permission bits. A file without any write permission bit
+ * (root included), one the caller may not write, and one whose owner or
+ * group the caller cannot give the new file are not replaced.
  *
  * An entry is skipped, with nothing written for it, when its name is
  * absolute, starts with a drive ("C:"), has a ".." part or holds a zero

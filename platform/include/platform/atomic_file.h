@@ -5,7 +5,9 @@
 // file in the same folder, unseen until it is complete (see StagedFile in
 // platform/file_access.h), is flushed to the disk and then takes the name in
 // one step, so a reader sees either the old content or the new one, never a
-// mixture, and a killed process leaves no stray copy behind.
+// mixture. A killed process leaves no half-written copy behind; one killed in
+// the instant between naming the new file and renaming it over the target
+// leaves that complete copy under a hidden ".sealkit-" name.
 //
 // What a caller may notice: the folder must be writable, not only the file;
 // the file gets a new inode, so its other hard links keep the old content;
@@ -35,9 +37,9 @@ namespace platform {
 // file-system path) hold exactly the |size| bytes at |data|.
 //
 // Returns true on success. Returns false, with errno set, when any step
-// fails; the target is then exactly as it was and nothing else remains (on
-// Windows a process killed inside the final rename may leave a complete
-// ".sealkit-" file).
+// fails; the target is then exactly as it was and nothing else remains (a
+// process killed inside the final rename may leave a complete ".sealkit-"
+// file).
 // A target that does not exist, or that goes away before the new content
 // takes its place, fails with ENOENT and is not made anew; a directory fails
 // with EISDIR; anything else that is not a regular file (a FIFO, a device, a

@@ -124,7 +124,10 @@ struct StageOptions {
 // process leaves behind. Commit flushes the file to the disk first; a new
 // file then takes the name with link() (kCreateOnly: a name that appeared
 // meanwhile is never replaced), a replacement is linked under a temporary
-// name and renamed over the target, and the folder is flushed too.
+// name and renamed over the target, and the folder is flushed too. Linux
+// cannot link an unnamed file over an existing name, so a process killed in
+// the instant between that link and the rename leaves the complete new file
+// behind under its ".sealkit-" name; the target itself is never half written.
 //
 // An existing target must be a regular file (a directory fails with EISDIR;
 // a FIFO, a device, a socket or a symbolic link that leads nowhere with
