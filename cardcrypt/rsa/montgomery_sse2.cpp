@@ -3,12 +3,7 @@
 #include <cstring>
 
 #include "platform/cpu_features.h"
-
-#ifdef CARDCRYPT_MONTGOMERY_SSE2
-// GCC's and Clang's headers declare the intrinsics for functions built with
-// the target attribute even where the build's baseline lacks SSE2.
-#include <emmintrin.h>
-#endif
+#include "platform/x86_intrinsics.h"
 
 namespace cardcrypt {
 

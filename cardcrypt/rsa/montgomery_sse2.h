@@ -13,10 +13,14 @@
 
 #include <cstdint>
 
-// 32-bit x86 only, where MontgomeryWord is 32 bits; the kernels are built
-// with GCC's and Clang's target attribute, so that the library still runs
-// on an i686 without SSE2, which takes the portable products.
-#if defined(__i386__) && defined(__GNUC__) && !defined(__SIZEOF_INT128__)
+#include "platform/x86_intrinsics.h"
+
+// 32-bit x86 only, where MontgomeryWord is 32 bits. The kernels are built
+// with the target attribute over the intrinsics platform/x86_intrinsics.h
+// offers, so that the library still runs on an i686 without SSE2, which
+// takes the portable products; so does a build where that header offers
+// none (Clang).
+#if defined(PLATFORM_X86_TARGET_INTRINSICS) && defined(__i386__) && !defined(__SIZEOF_INT128__)
 #define CARDCRYPT_MONTGOMERY_SSE2 1
 #endif
 

@@ -88,7 +88,8 @@ MontgomeryProducts FastestProducts(int bits) {
   const platform::CpuFeatureSet& cpu = platform::CpuFeatures();
 #if defined(__x86_64__) && defined(__GNUC__)
   if (common && cpu.bmi2 && cpu.adx) return MontgomeryProducts::kAdx;
-#elif defined(__i386__) && defined(__GNUC__)
+#elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
+  // The SSE2 products are GCC's only; a Clang build takes the portable ones.
   if (common && cpu.sse2) return MontgomeryProducts::kSse2;
 #endif
   (void)common;
