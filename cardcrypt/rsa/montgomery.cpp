@@ -150,6 +150,7 @@ class Montgomery {
   uint64_t products() const { return products_; }
   // Which code forms them, for the trace.
   MontgomeryProducts kernel() const {
+    if (kN == 8 && MontgomeryAdxHasWords(kN) && adx_) return MontgomeryProducts::kAdxInRegisters;
     if (MontgomeryAdxHasWords(kN) && adx_) return MontgomeryProducts::kAdx;
     if (MontgomerySse2HasWords(kN) && sse2_) return MontgomeryProducts::kSse2;
     return MontgomeryProducts::kPortable;
@@ -167,11 +168,14 @@ class Montgomery {
   // out := a * a / R mod m: as Multiply, but each column's products a[j] *
   // a[i - j] come in equal pairs, so half of them are formed and doubled.
   void Square(const Word* a, Word* out) const {
-    if constexpr (MontgomeryAdxHasWords(kN)) {
+    if constexpr (kN == 8 && MontgomeryAdxHasWords(kN)) {
+      if (adx_) return Product</*kSquare=*/true>(a, a, out);
+    }
+    if constexpr (MontgomeryAdxHasWords(kN) && kN != 8) {
       if (adx_) {
         ++products_;
         MontgomerySquareAdx<kN>(a, m_.w, m0inv_, scratch_.square);
-        return Reduce(scratch_.square + kN, out);
+        return MontgomerySubtractX86<kN>(scratch_.square + kN, m_.w, out);
       }
     }
     if constexpr (MontgomerySse2HasWords(kN)) {
@@ -223,10 +227,13 @@ class Montgomery {
   template <bool kSquare>
   void Product(const Word* a, const Word* b, Word* out) const {
     ++products_;
-    if constexpr (MontgomeryAdxHasWords(kN)) {
+    if constexpr (kN == 8 && MontgomeryAdxHasWords(kN)) {
+      if (adx_) return MontgomeryMultiply512Adx(a, b, m_.w, m0inv_, scratch_.square, out);
+    }
+    if constexpr (MontgomeryAdxHasWords(kN) && kN != 8) {
       if (adx_) {
         MontgomeryProductAdx<kN>(a, b, m_.w, m0inv_, scratch_.t);
-        return Reduce(scratch_.t, out);
+        return MontgomerySubtractX86<kN>(scratch_.t, m_.w, out);
       }
     }
     if constexpr (MontgomerySse2HasWords(kN)) {

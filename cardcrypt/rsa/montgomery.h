@@ -16,9 +16,11 @@
 // bits elsewhere (i386, 32-bit Windows), whose processors multiply 32 by 32
 // bits into 64 directly: four such products emulating one 64-bit product
 // would be the slow way. Moduli of 8, 16 and 24 64-bit words take products
-// with MULX and ADX on x86-64 processors that have them, and those of 16, 32
-// and 48 32-bit words SSE2's PMULUDQ on 32-bit x86 processors that have it
-// (GCC builds); the results are the same on every path and every word size.
+// with MULX and ADX on x86-64 processors that have them (those of 8 words,
+// the primes of 1024-bit keys, with the sum held in registers), and those
+// of 16, 32 and 48 32-bit words SSE2's PMULUDQ on 32-bit x86 processors
+// that have it (GCC builds); the results are the same on every path and
+// every word size.
 #ifndef CARDCRYPT_RSA_MONTGOMERY_H
 #define CARDCRYPT_RSA_MONTGOMERY_H
 

@@ -9,7 +9,9 @@ namespace cardcrypt {
 
 // Which code formed the products: the tests of each path would otherwise
 // pass unseen on the portable one.
-enum class MontgomeryProducts { kPortable, kAdx, kSse2 };
+// kAdxInRegisters: the 8-word products with their accumulator in registers,
+// squarings included.
+enum class MontgomeryProducts { kPortable, kAdx, kSse2, kAdxInRegisters };
 
 // What the last MontgomeryPowMod on this thread did, for tests that show the
 // work does not depend on the exponent's bits.

@@ -208,13 +208,44 @@ void MontgomerySquareAdx(const uint64_t* a, const uint64_t* m, uint64_t m0inv, u
   t[2 * kN] = carry;
 }
 
-template void MontgomeryProductAdx<8>(const uint64_t*, const uint64_t*, const uint64_t*, uint64_t,
-                                      uint64_t*);
+// Two passes over memory with one register: t - m into |out| on the borrow
+// chain, then each word of t put back by CMOV where the difference borrowed
+// past t's top word. GCC's code for the portable subtraction kept each
+// borrow in a 128-bit temporary on the stack and took about a sixth of a
+// 1024-bit exponentiation.
+template <int kN>
+void MontgomerySubtractX86(const uint64_t* t, const uint64_t* m, uint64_t* out) {
+  __asm__ volatile(
+      "movq (%[t]), %%rax\n\t"
+      "subq (%[m]), %%rax\n\t"
+      "movq %%rax, (%[out])\n\t"
+      ".set .Lsub_j, 8\n\t"
+      ".rept %c[more]\n\t"
+      "movq .Lsub_j(%[t]), %%rax\n\t"
+      "sbbq .Lsub_j(%[m]), %%rax\n\t"
+      "movq %%rax, .Lsub_j(%[out])\n\t"
+      ".set .Lsub_j, .Lsub_j + 8\n\t"
+      ".endr\n\t"
+      "movq %c[top](%[t]), %%rax\n\t"
+      "sbbq $0, %%rax\n\t"  // CF: t is below m
+      ".set .Lsub_j, 0\n\t"
+      ".rept %c[n]\n\t"
+      "movq .Lsub_j(%[out]), %%rax\n\t"
+      "cmovcq .Lsub_j(%[t]), %%rax\n\t"
+      "movq %%rax, .Lsub_j(%[out])\n\t"
+      ".set .Lsub_j, .Lsub_j + 8\n\t"
+      ".endr"
+      :
+      : [t] "r"(t), [m] "r"(m), [out] "r"(out), [n] "i"(kN), [more] "i"(kN - 1), [top] "i"(8 * kN)
+      : "rax", "cc", "memory");
+}
+
+template void MontgomerySubtractX86<16>(const uint64_t*, const uint64_t*, uint64_t*);
+template void MontgomerySubtractX86<24>(const uint64_t*, const uint64_t*, uint64_t*);
 template void MontgomeryProductAdx<16>(const uint64_t*, const uint64_t*, const uint64_t*, uint64_t,
                                        uint64_t*);
 template void MontgomeryProductAdx<24>(const uint64_t*, const uint64_t*, const uint64_t*, uint64_t,
                                        uint64_t*);
-template void MontgomerySquareAdx<8>(const uint64_t*, const uint64_t*, uint64_t, uint64_t*);
 template void MontgomerySquareAdx<16>(const uint64_t*, const uint64_t*, uint64_t, uint64_t*);
 template void MontgomerySquareAdx<24>(const uint64_t*, const uint64_t*, uint64_t, uint64_t*);
 

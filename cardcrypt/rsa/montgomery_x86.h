@@ -1,9 +1,9 @@
 // Montgomery products and squarings of 8, 16 and 24 words with MULX, ADCX
 // and ADOX, for the x86-64 processors that have them: the moduli of the
 // common RSA sizes (512-bit primes, 1024- and 1530-bit keys). They leave the
-// same value as the portable products in montgomery.cpp, whose final
-// subtraction they share, and like those they read and write the same
-// addresses whatever the values.
+// same value as the portable products in montgomery.cpp, and like those they
+// read and write the same addresses whatever the values. Their final
+// subtraction is kept or dropped by CMOV rather than by the portable masks.
 #ifndef CARDCRYPT_RSA_MONTGOMERY_X86_H
 #define CARDCRYPT_RSA_MONTGOMERY_X86_H
 
@@ -31,8 +31,8 @@ bool MontgomeryAdxAvailable();
 
 // a * b / 2^(64 kN) modulo m, not yet reduced: leaves a value below 2m in
 // the low kN + 1 of the kN + 2 words at |t|, for a and b below m and an odd
-// m of kN words (kN one that MontgomeryAdxHasWords accepts). |m0inv| is
-// -m^-1 mod 2^64.
+// m of kN words (16 or 24; 8 words take MontgomeryMultiply512Adx). |m0inv|
+// is -m^-1 mod 2^64.
 template <int kN>
 void MontgomeryProductAdx(const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t m0inv,
                           uint64_t* t);
@@ -41,6 +41,19 @@ void MontgomeryProductAdx(const uint64_t* a, const uint64_t* b, const uint64_t* 
 // words: the value below 2m is left in its words kN to 2 kN.
 template <int kN>
 void MontgomerySquareAdx(const uint64_t* a, const uint64_t* m, uint64_t m0inv, uint64_t* t);
+
+// out := t or t - m, for t of kN + 1 words below 2m (the products above):
+// the difference always formed and t kept by CMOV where it borrows. |out|
+// may not overlap |t|.
+template <int kN>
+void MontgomerySubtractX86(const uint64_t* t, const uint64_t* m, uint64_t* out);
+
+// a * b / 2^512 modulo m, reduced below m, into the 8 words at |out|, which
+// may be |a| or |b|: the product of 8-word moduli with its accumulator in
+// registers and the final subtraction kept or dropped by CMOV. |scratch|
+// takes 16 words of intermediate values.
+void MontgomeryMultiply512Adx(const uint64_t* a, const uint64_t* b, const uint64_t* m,
+                              uint64_t m0inv, uint64_t* scratch, uint64_t* out);
 
 }  // namespace cardcrypt
 

@@ -87,7 +87,9 @@ MontgomeryProducts FastestProducts(int bits) {
   const bool common = rounded == 512 || rounded == 1024 || rounded == 1536;
   const platform::CpuFeatureSet& cpu = platform::CpuFeatures();
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (common && cpu.bmi2 && cpu.adx) return MontgomeryProducts::kAdx;
+  if (common && cpu.bmi2 && cpu.adx) {
+    return rounded == 512 ? MontgomeryProducts::kAdxInRegisters : MontgomeryProducts::kAdx;
+  }
 #elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
   // The SSE2 products are GCC's only; a Clang build takes the portable ones.
   if (common && cpu.sse2) return MontgomeryProducts::kSse2;
