@@ -149,12 +149,7 @@ class Montgomery {
   // counted.
   uint64_t products() const { return products_; }
   // Which code forms them, for the trace.
-  MontgomeryProducts kernel() const {
-    if (kN == 8 && MontgomeryAdxHasWords(kN) && adx_) return MontgomeryProducts::kAdxInRegisters;
-    if (MontgomeryAdxHasWords(kN) && adx_) return MontgomeryProducts::kAdx;
-    if (MontgomerySse2HasWords(kN) && sse2_) return MontgomeryProducts::kSse2;
-    return MontgomeryProducts::kPortable;
-  }
+  MontgomeryProducts kernel() const { return kernel_; }
 
   // out := a * b / R mod m, for a, b below m. |out| may be |a| or |b|.
   // Finely integrated product scanning: column by column, the products of
@@ -168,18 +163,15 @@ class Montgomery {
   // out := a * a / R mod m: as Multiply, but each column's products a[j] *
   // a[i - j] come in equal pairs, so half of them are formed and doubled.
   void Square(const Word* a, Word* out) const {
-    if constexpr (kN == 8 && MontgomeryAdxHasWords(kN)) {
-      if (adx_) return Product</*kSquare=*/true>(a, a, out);
-    }
-    if constexpr (MontgomeryAdxHasWords(kN) && kN != 8) {
-      if (adx_) {
+    if constexpr (MontgomeryAdxHasWords(kN)) {
+      if (kernel_ == MontgomeryProducts::kAdx) {
         ++products_;
         MontgomerySquareAdx<kN>(a, m_.w, m0inv_, scratch_.square);
         return MontgomerySubtractX86<kN>(scratch_.square + kN, m_.w, out);
       }
     }
     if constexpr (MontgomerySse2HasWords(kN)) {
-      if (sse2_) {
+      if (kernel_ == MontgomeryProducts::kSse2) {
         ++products_;
         MontgomerySquareSse2<kN>(a, m_.w, m0inv_, scratch_.square);
         return Reduce(scratch_.square + kN, out);
@@ -227,17 +219,20 @@ class Montgomery {
   template <bool kSquare>
   void Product(const Word* a, const Word* b, Word* out) const {
     ++products_;
-    if constexpr (kN == 8 && MontgomeryAdxHasWords(kN)) {
-      if (adx_) return MontgomeryMultiply512Adx(a, b, m_.w, m0inv_, scratch_.square, out);
+    // The register kernel squares as it multiplies.
+    if constexpr (MontgomeryAdxInRegistersHasWords(kN)) {
+      if (kernel_ == MontgomeryProducts::kAdxInRegisters) {
+        return MontgomeryMultiply512Adx(a, b, m_.w, m0inv_, scratch_.square, out);
+      }
     }
-    if constexpr (MontgomeryAdxHasWords(kN) && kN != 8) {
-      if (adx_) {
+    if constexpr (MontgomeryAdxHasWords(kN)) {
+      if (kernel_ == MontgomeryProducts::kAdx) {
         MontgomeryProductAdx<kN>(a, b, m_.w, m0inv_, scratch_.t);
         return MontgomerySubtractX86<kN>(scratch_.t, m_.w, out);
       }
     }
     if constexpr (MontgomerySse2HasWords(kN)) {
-      if (sse2_) {
+      if (kernel_ == MontgomeryProducts::kSse2) {
         MontgomeryProductSse2<kN>(a, b, m_.w, m0inv_, scratch_.t);
         return Reduce(scratch_.t, out);
       }
@@ -312,9 +307,22 @@ class Montgomery {
   mutable Scratch scratch_ = {};
   mutable uint64_t products_ = 0;
   // Chosen once: the test switch is a thread_local, which costs a call to
-  // read from a shared library.
-  const bool adx_ = !tPortableOnly && MontgomeryAdxAvailable();
-  const bool sse2_ = !tPortableOnly && MontgomerySse2Available();
+  // read from a shared library, and the processor is asked only where a
+  // kernel has this size.
+  static MontgomeryProducts ChooseKernel() {
+    if (tPortableOnly) return MontgomeryProducts::kPortable;
+    if constexpr (MontgomeryAdxInRegistersHasWords(kN)) {
+      if (MontgomeryAdxAvailable()) return MontgomeryProducts::kAdxInRegisters;
+    }
+    if constexpr (MontgomeryAdxHasWords(kN)) {
+      if (MontgomeryAdxAvailable()) return MontgomeryProducts::kAdx;
+    }
+    if constexpr (MontgomerySse2HasWords(kN)) {
+      if (MontgomerySse2Available()) return MontgomeryProducts::kSse2;
+    }
+    return MontgomeryProducts::kPortable;
+  }
+  const MontgomeryProducts kernel_ = ChooseKernel();
 };
 
 // table[index] into |out|, reading every entry and keeping one by a mask.

@@ -11,7 +11,7 @@ namespace cardcrypt {
 namespace {
 
 // One step i of a Montgomery product with MULX, ADCX and ADOX, for moduli of
-// 8, 16 or 24 words: t += a * b_i, then q = t_0 * m0inv and t = (t + q *
+// 16 or 24 words: t += a * b_i, then q = t_0 * m0inv and t = (t + q *
 // m) / 2^64. Each row adds the low halves of its products on the carry
 // flag's chain and the high halves on the overflow flag's, so the two run
 // side by side at about one product a cycle, where the portable columns
@@ -19,8 +19,7 @@ namespace {
 // pairs, so that the high halves alternate between r9 and r10 without a
 // copy: word 0, the pairs from the odd words of kPairs ("1,3,...,n-3"),
 // then word n-1.
-#define CARDCRYPT_PAIRS_8 "1,3,5"
-#define CARDCRYPT_PAIRS_16 CARDCRYPT_PAIRS_8 ",7,9,11,13"
+#define CARDCRYPT_PAIRS_16 "1,3,5,7,9,11,13"
 #define CARDCRYPT_PAIRS_24 CARDCRYPT_PAIRS_16 ",15,17,19,21"
 // Row |src| * rdx added into t from word 0; each sum is stored |shift|
 // bytes below its word (8: the row also divides by 2^64, and word 0's sum,
@@ -185,9 +184,7 @@ void MontgomeryProductAdx(const uint64_t* a, const uint64_t* b, const uint64_t* 
   std::memset(t, 0, sizeof(uint64_t) * (kN + 2));
   for (int i = 0; i < kN; ++i) {
     uint64_t bi = b[i];
-    if constexpr (kN == 8) {
-      CARDCRYPT_ADX_STEP(CARDCRYPT_PAIRS_8);
-    } else if constexpr (kN == 16) {
+    if constexpr (kN == 16) {
       CARDCRYPT_ADX_STEP(CARDCRYPT_PAIRS_16);
     } else {
       CARDCRYPT_ADX_STEP(CARDCRYPT_PAIRS_24);

@@ -1,6 +1,7 @@
-// Montgomery products and squarings of 8, 16 and 24 words with MULX, ADCX
-// and ADOX, for the x86-64 processors that have them: the moduli of the
-// common RSA sizes (512-bit primes, 1024- and 1530-bit keys). They leave the
+// Montgomery products with MULX, ADCX and ADOX, for the x86-64 processors
+// that have them: the moduli of the common RSA sizes (512-bit primes in
+// registers, montgomery_x86_512.cpp; 1024- and 1530-bit keys, 16 and 24
+// words, with t in memory, montgomery_x86.cpp). They leave the
 // same value as the portable products in montgomery.cpp, and like those they
 // read and write the same addresses whatever the values. Their final
 // subtraction is kept or dropped by CMOV rather than by the portable masks.
@@ -16,10 +17,20 @@
 
 namespace cardcrypt {
 
-// True when this build has kernels for moduli of |words| 64-bit words.
+// True when this build has the product and squaring kernels with t in
+// memory for moduli of |words| 64-bit words.
 constexpr bool MontgomeryAdxHasWords(int words) {
 #ifdef CARDCRYPT_MONTGOMERY_ADX
-  return words == 8 || words == 16 || words == 24;
+  return words == 16 || words == 24;
+#else
+  return false;
+#endif
+}
+
+// True when this build has MontgomeryMultiply512Adx for |words| words.
+constexpr bool MontgomeryAdxInRegistersHasWords(int words) {
+#ifdef CARDCRYPT_MONTGOMERY_ADX
+  return words == 8;
 #else
   return false;
 #endif
@@ -31,8 +42,8 @@ bool MontgomeryAdxAvailable();
 
 // a * b / 2^(64 kN) modulo m, not yet reduced: leaves a value below 2m in
 // the low kN + 1 of the kN + 2 words at |t|, for a and b below m and an odd
-// m of kN words (16 or 24; 8 words take MontgomeryMultiply512Adx). |m0inv|
-// is -m^-1 mod 2^64.
+// m of kN words (kN one that MontgomeryAdxHasWords accepts). |m0inv| is
+// -m^-1 mod 2^64.
 template <int kN>
 void MontgomeryProductAdx(const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t m0inv,
                           uint64_t* t);

@@ -17,7 +17,7 @@ namespace platform_test {
 
 class AtomicFile : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeScratchFolder("sealkit-atomic-"); }
+  void SetUp() override { dir_ = test_support::MakeTempFolder("sealkit-atomic-"); }
   void TearDown() override {
     std::error_code ignored;
     // Read-only files would stop the removal on Windows.

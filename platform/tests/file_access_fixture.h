@@ -20,7 +20,7 @@ class FileAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = fs::current_path();
-    outside_ = MakeScratchFolder("sealkit-file-access-");
+    outside_ = test_support::MakeTempFolder("sealkit-file-access-");
     fs::create_directory(outside_ / "work");
     fs::current_path(outside_ / "work");
   }

@@ -1,5 +1,5 @@
-// A fresh folder for one test, removed with everything in it afterwards,
-// and small helpers to fill it and look into it.
+// Small helpers to fill a test's folder (test_support::MakeTempFolder makes
+// it) and look into it.
 #ifndef SEALKIT_PLATFORM_TESTS_SCRATCH_FOLDER_H
 #define SEALKIT_PLATFORM_TESTS_SCRATCH_FOLDER_H
 
@@ -15,12 +15,6 @@
 namespace platform_test {
 
 namespace fs = std::filesystem;
-
-// A new folder below the system's temporary folder, |prefix| and random
-// letters naming it.
-inline fs::path MakeScratchFolder(const std::string& prefix) {
-  return test_support::MakeTempFolder(prefix);
-}
 
 inline void Put(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;

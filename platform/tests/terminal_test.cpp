@@ -32,7 +32,7 @@ TEST(CaretNotation, ShowsControlBytesAsTerminalsEchoThem) {
 
 // A file is no terminal: nothing is read from it as a secret.
 TEST(Terminal, ReadsSecretsFromTerminalsOnly) {
-  const fs::path folder = platform_test::MakeScratchFolder("sealkit-terminal-");
+  const fs::path folder = test_support::MakeTempFolder("sealkit-terminal-");
   platform_test::Put(folder / "typed.txt", "secret\n");
   const int fd = open((folder / "typed.txt").string().c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);

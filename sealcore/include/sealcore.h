@@ -365,15 +365,17 @@ SEALCORE_API int SEALCORE_CALL QENHash2(const unsigned char* data, int length,
  *               its names.
  *
  * The archive is built in the target's directory, which must be writable,
- * as a file without a name (O_TMPFILE; where the file system cannot make
- * one, and on Windows, a hidden file named ".sealkit-" and eight hex
- * digits), flushed to the disk, and takes the target's name only when
- * complete: after any failure an existing archive is left as it was and no
- * new file remains. A replacement is linked under a ".sealkit-" name and at
- * once renamed over the target, so a process killed in that instant leaves
- * the complete archive under the hidden name; one killed earlier leaves
- * nothing, but in the fallback, where the unfinished hidden file stays.
- * Another hard link to a replaced archive keeps the old one.
+ * flushed to the disk, and takes the target's name only when complete:
+ * after any failure an existing archive is left as it was and no new file
+ * remains. Another hard link to a replaced archive keeps the old one.
+ * On Linux it is written as a file without a name (O_TMPFILE; where the file
+ * system cannot make one, as a hidden file ".sealkit-" and eight hex digits,
+ * which a process killed part way leaves behind); a replacement is linked
+ * under such a hidden name and at once renamed over the target, so a
+ * process killed in that instant leaves the complete archive under the
+ * hidden name. On Windows it is a hidden ".sealkit-" file marked for
+ * deletion while written, so the system removes it when the process dies;
+ * only a process killed inside the final rename may leave it, complete.
  *
  * Lines written, in this order, %s being the adjusted archive name or the
  * path as given:
@@ -417,8 +419,8 @@ SEALCORE_API int SEALCORE_CALL QENZip(const char* filePath, const char* archiveN
  * local time (to two seconds; a date with a field out of range, such as 30
  * February, is left unused).
  *
- * Each file is written in its directory as for QENZip (a file without a
- * name, or a hidden ".sealkit-" one, flushed) and takes its own name once
+ * Each file is written in its directory as QENZip writes its archive (see
+ * there for what a killed process may leave) and takes its own name once
  * its data is complete, before the CRC check (so a CRC mismatch keeps the
  * data). An entry that fails leaves an existing file of its name as it was.
  * The new file has mode 0666 less the umask; a replaced one keeps its

@@ -118,7 +118,7 @@ TEST_F(AllocationFailureTest, ZipReleasesEverything) {
                                        "creating alloc-archive.zip\n");
   EXPECT_GE(threw, 1);
   std::printf("QENZip: %d allocations failed with the archive open\n", threw);
-  EXPECT_EQ(Shell("unzip -tqq alloc-archive.zip"), 0);
+  EXPECT_EQ(PeerCheck("alloc-archive.zip"), 0);
 }
 
 TEST_F(AllocationFailureTest, UnzipReleasesEverything) {

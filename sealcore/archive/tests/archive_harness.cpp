@@ -26,10 +26,11 @@ const fs::path& FixtureFolder() {
 }  // namespace
 
 void ScratchTest::SetUp() {
+  // Known before any assertion can end SetUp, since TearDown goes back to it.
+  saved_cwd_ = fs::current_path().string();
   std::string why;
   ASSERT_TRUE(test_support::EnterEasternTime(&why)) << why;
   FixtureFolder();
-  saved_cwd_ = fs::current_path().string();
   root_ = fs::canonical(test_support::MakeTempFolder("sealkit-archive-")).generic_string();
   work_ = root_ + "/work";
   ASSERT_TRUE(fs::create_directory(work_));

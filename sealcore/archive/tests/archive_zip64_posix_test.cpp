@@ -42,7 +42,7 @@ TEST_F(Zip64, FromFourGibibytesOn) {
     EXPECT_EQ(Headers("big.zip"), c.headers);
     // Info-ZIP inflates the whole entry and checks its CRC and size.
     if (c.headers.find("zip64") != std::string::npos) {
-      EXPECT_EQ(Shell("unzip -tqq big.zip"), 0);
+      EXPECT_EQ(PeerCheck("big.zip"), 0);
     }
     fs::remove("big.zip");
   }

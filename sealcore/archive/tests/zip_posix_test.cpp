@@ -122,7 +122,7 @@ TEST_F(ZipPosixTest, StoresTheSizeMeasuredAtTheStart) {
   ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
   const size_t measured = std::stoul(out.substr(prefix.size()));
   EXPECT_EQ(out, prefix + std::to_string(measured) + " bytes\n");
-  EXPECT_EQ(Shell("unzip -tqq grow.zip"), 0);
+  EXPECT_EQ(PeerCheck("grow.zip"), 0);
   EXPECT_EQ(ZipFixture({"prefix-of", "grow.zip", "grow.bin"}),
             std::to_string(measured) + " True\n");
 }
