@@ -139,61 +139,57 @@ inline void ReduceRows(const uint64_t* m, uint64_t m0inv, Accumulator& p,
   (ReduceRow<kK>(m, m0inv, p), ...);
 }
 
+// One instruction of the text.
+#define CARDCRYPT_512_LINE(text) text "\n\t"
+// |op| from word |at| / 8 of |base| into register |reg|.
+#define CARDCRYPT_512_WORD(op, at, base, reg) op " " #at "(%[" base "]), %[" reg "]\n\t"
+// |op| from each of the eight words at |base| into the register of the same
+// word: |first| for word 0, |rest| for words 1 to 7, so that a carry chain
+// runs through them.
+#define CARDCRYPT_512_FROM_WORDS(first, rest, base) \
+  CARDCRYPT_512_WORD(first, 0, base, "u0")          \
+  CARDCRYPT_512_WORD(rest, 8, base, "u1")           \
+  CARDCRYPT_512_WORD(rest, 16, base, "u2")          \
+  CARDCRYPT_512_WORD(rest, 24, base, "u3")          \
+  CARDCRYPT_512_WORD(rest, 32, base, "u4")          \
+  CARDCRYPT_512_WORD(rest, 40, base, "u5")          \
+  CARDCRYPT_512_WORD(rest, 48, base, "u6")          \
+  CARDCRYPT_512_WORD(rest, 56, base, "u7")
+// The eight registers stored to the words at |out|.
+#define CARDCRYPT_512_STORE(reg, at) "movq %[" reg "], " #at "(%[out])\n\t"
+#define CARDCRYPT_512_STORE_TO_OUT \
+  CARDCRYPT_512_STORE("u0", 0)     \
+  CARDCRYPT_512_STORE("u1", 8)     \
+  CARDCRYPT_512_STORE("u2", 16)    \
+  CARDCRYPT_512_STORE("u3", 24)    \
+  CARDCRYPT_512_STORE("u4", 32)    \
+  CARDCRYPT_512_STORE("u5", 40)    \
+  CARDCRYPT_512_STORE("u6", 48)    \
+  CARDCRYPT_512_STORE("u7", 56)
+
 // out := p + high, less m unless that borrows past the sum's carry: the
 // difference is always formed, and CMOV keeps the sum, read back from
-// |out|, without a branch.
+// |out|, without a branch. |top| takes the sum's carry; the borrow out of
+// it sets CF where the sum is below m.
+#define CARDCRYPT_512_ADD_HIGH_AND_REDUCE             \
+  CARDCRYPT_512_LINE("xorl %k[top], %k[top]")         \
+  CARDCRYPT_512_FROM_WORDS("addq", "adcq", "high")    \
+  CARDCRYPT_512_LINE("adcq %[top], %[top]")           \
+  CARDCRYPT_512_STORE_TO_OUT                          \
+  CARDCRYPT_512_FROM_WORDS("subq", "sbbq", "m")       \
+  CARDCRYPT_512_LINE("sbbq $0, %[top]")               \
+  CARDCRYPT_512_FROM_WORDS("cmovcq", "cmovcq", "out") \
+  CARDCRYPT_512_STORE_TO_OUT
+
 inline void AddHighAndReduce(const uint64_t* high, const uint64_t* m, Accumulator& p,
                              uint64_t* out) {
   uint64_t top;
-  __asm__ volatile(
-      "xorl %k[top], %k[top]\n\t"
-      "addq (%[high]), %[u0]\n\t"
-      "adcq 8(%[high]), %[u1]\n\t"
-      "adcq 16(%[high]), %[u2]\n\t"
-      "adcq 24(%[high]), %[u3]\n\t"
-      "adcq 32(%[high]), %[u4]\n\t"
-      "adcq 40(%[high]), %[u5]\n\t"
-      "adcq 48(%[high]), %[u6]\n\t"
-      "adcq 56(%[high]), %[u7]\n\t"
-      "adcq %[top], %[top]\n\t"
-      "movq %[u0], (%[out])\n\t"
-      "movq %[u1], 8(%[out])\n\t"
-      "movq %[u2], 16(%[out])\n\t"
-      "movq %[u3], 24(%[out])\n\t"
-      "movq %[u4], 32(%[out])\n\t"
-      "movq %[u5], 40(%[out])\n\t"
-      "movq %[u6], 48(%[out])\n\t"
-      "movq %[u7], 56(%[out])\n\t"
-      "subq (%[m]), %[u0]\n\t"
-      "sbbq 8(%[m]), %[u1]\n\t"
-      "sbbq 16(%[m]), %[u2]\n\t"
-      "sbbq 24(%[m]), %[u3]\n\t"
-      "sbbq 32(%[m]), %[u4]\n\t"
-      "sbbq 40(%[m]), %[u5]\n\t"
-      "sbbq 48(%[m]), %[u6]\n\t"
-      "sbbq 56(%[m]), %[u7]\n\t"
-      "sbbq $0, %[top]\n\t"  // CF: the sum is below m
-      "cmovcq (%[out]), %[u0]\n\t"
-      "cmovcq 8(%[out]), %[u1]\n\t"
-      "cmovcq 16(%[out]), %[u2]\n\t"
-      "cmovcq 24(%[out]), %[u3]\n\t"
-      "cmovcq 32(%[out]), %[u4]\n\t"
-      "cmovcq 40(%[out]), %[u5]\n\t"
-      "cmovcq 48(%[out]), %[u6]\n\t"
-      "cmovcq 56(%[out]), %[u7]\n\t"
-      "movq %[u0], (%[out])\n\t"
-      "movq %[u1], 8(%[out])\n\t"
-      "movq %[u2], 16(%[out])\n\t"
-      "movq %[u3], 24(%[out])\n\t"
-      "movq %[u4], 32(%[out])\n\t"
-      "movq %[u5], 40(%[out])\n\t"
-      "movq %[u6], 48(%[out])\n\t"
-      "movq %[u7], 56(%[out])"
-      : CARDCRYPT_512_ROTATED(p, 0), [top] "=&r"(top)CARDCRYPT_512_UPDATES(
-                                         *reinterpret_cast<Block*>(out))
-      : [high] "r"(high), [m] "r"(m),
-        [out] "r"(out)CARDCRYPT_512_READS(Words(high)) CARDCRYPT_512_READS(Words(m))
-      : CARDCRYPT_512_CLOBBERS);
+  __asm__ volatile(CARDCRYPT_512_ADD_HIGH_AND_REDUCE
+                   : CARDCRYPT_512_ROTATED(p, 0), [top] "=&r"(top)CARDCRYPT_512_UPDATES(
+                                                      *reinterpret_cast<Block*>(out))
+                   : [high] "r"(high), [m] "r"(m),
+                     [out] "r"(out)CARDCRYPT_512_READS(Words(high)) CARDCRYPT_512_READS(Words(m))
+                   : CARDCRYPT_512_CLOBBERS);
 }
 
 }  // namespace
